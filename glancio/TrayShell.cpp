@@ -1,6 +1,7 @@
 #include "TrayShell.h"
 
-#include <QSystemTrayIcon>
+#include "NotificationArea.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -16,8 +17,6 @@ struct NotifyWindow {
 namespace {
 
 constexpr UINT kFirstRegisteredMessage = 0xC000;
-constexpr UINT kLButtonDown = 0x0201, kLButtonUp = 0x0202, kLButtonDblClk = 0x0203;
-constexpr UINT kRButtonDown = 0x0204, kRButtonUp = 0x0205, kMButtonDown = 0x0207, kMButtonUp = 0x0208;
 
 std::map<CString, UINT>& registeredMessages()
 {
@@ -43,76 +42,19 @@ bool isLive(HWND wnd)
     return wnd && std::any_of(all.begin(), all.end(), [wnd](const auto& w) { return w.get() == wnd; });
 }
 
-// The desktop's tray: one QSystemTrayIcon per (window, identifier). An icon
-// added before a tray host exists docks when one appears (the order at log-on).
-// Qt reports clicks, not presses; each becomes the press and the release.
-class SystemTray final : public NotificationArea {
-public:
-    bool add(const NOTIFYICONDATA& data) override
-    {
-        auto& slot = m_icons[{data.hWnd, data.uID}];
-        if (slot)
-            return false;
-        slot = std::make_unique<QSystemTrayIcon>();
-        apply(*slot, data);
-        const HWND wnd = data.hWnd;
-        const UINT id = data.uID;
-        const UINT message = data.uCallbackMessage;
-        QObject::connect(slot.get(), &QSystemTrayIcon::activated, slot.get(),
-                         [wnd, id, message](QSystemTrayIcon::ActivationReason reason) {
-                             auto send = [&](UINT event) {
-                                 if (isLive(wnd))
-                                     SendMessageA(wnd, message, id, static_cast<LPARAM>(event));
-                             };
-                             switch (reason) {
-                             case QSystemTrayIcon::Trigger: send(kLButtonDown); send(kLButtonUp); break;
-                             case QSystemTrayIcon::Context: send(kRButtonDown); send(kRButtonUp); break;
-                             case QSystemTrayIcon::DoubleClick: send(kLButtonDblClk); break;
-                             case QSystemTrayIcon::MiddleClick: send(kMButtonDown); send(kMButtonUp); break;
-                             default: break;
-                             }
-                         });
-        slot->show();
-        return true;
-    }
-
-    bool modify(const NOTIFYICONDATA& data) override
-    {
-        const auto it = m_icons.find({data.hWnd, data.uID});
-        if (it == m_icons.end() || !it->second)
-            return false;
-        apply(*it->second, data);
-        return true;
-    }
-
-    bool remove(const NOTIFYICONDATA& data) override
-    {
-        return m_icons.erase({data.hWnd, data.uID}) > 0;
-    }
-
-private:
-    static void apply(QSystemTrayIcon& icon, const NOTIFYICONDATA& data)
-    {
-        if ((data.uFlags & NIF_ICON) && data.hIcon)
-            icon.setIcon(*data.hIcon);
-        if (data.uFlags & NIF_TIP)
-            icon.setToolTip(QString::fromUtf8(data.szTip, static_cast<int>(strnlen(data.szTip, sizeof data.szTip))));
-    }
-
-    std::map<std::pair<HWND, UINT>, std::unique_ptr<QSystemTrayIcon>> m_icons;
-};
-
-NotificationArea* g_area = nullptr;
-
-NotificationArea& area()
+// The notification area delivers an icon's mouse events to its window.
+void routeTrayEventsToWindows()
 {
-    static SystemTray tray;
-    return g_area ? *g_area : tray;
+    static const bool routed = [] {
+        platform::NotificationArea::SetMessageSink([](std::uintptr_t wnd, UINT message, UINT id, UINT event) {
+            SendMessageA(reinterpret_cast<HWND>(wnd), message, id, static_cast<LPARAM>(event));
+        });
+        return true;
+    }();
+    (void)routed;
 }
 
 } // namespace
-
-void SetNotificationArea(NotificationArea* newArea) { g_area = newArea; }
 
 UINT RegisterWindowMessageA(const char* name)
 {
@@ -147,6 +89,7 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD, int
     wnd->title = title ? title : "";
     wnd->proc = it->second.lpfnWndProc;
     liveWindows().push_back(std::move(wnd));
+    routeTrayEventsToWindows();
     return liveWindows().back().get();
 }
 
@@ -172,12 +115,16 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data)
 {
     if (!data || data->cbSize != NOTIFYICONDATA_SIZE)
         return FALSE;
-    switch (message) {
-    case NIM_ADD: return area().add(*data) ? TRUE : FALSE;
-    case NIM_MODIFY: return area().modify(*data) ? TRUE : FALSE;
-    case NIM_DELETE: return area().remove(*data) ? TRUE : FALSE;
-    default: return FALSE;
-    }
+    platform::NotifyIconData icon;
+    icon.hWnd = reinterpret_cast<std::uintptr_t>(data->hWnd);
+    icon.uID = data->uID;
+    icon.uFlags = data->uFlags;
+    icon.uCallbackMessage = data->uCallbackMessage;
+    if ((data->uFlags & NIF_ICON) && data->hIcon)
+        icon.hIcon = *data->hIcon;
+    if (data->uFlags & NIF_TIP)
+        icon.szTip.assign(data->szTip, strnlen(data->szTip, sizeof data->szTip));
+    return platform::Shell_NotifyIcon(message, icon);
 }
 
 CString GetWindowText(HWND wnd) { return isLive(wnd) ? wnd->title : CString(); }

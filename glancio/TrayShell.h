@@ -2,9 +2,9 @@
 
 // The notification area and the hidden window that receives its callback
 // message, as the tray icon class calls them. Thin: hidden windows are
-// registered by class name, a notification goes to the class's window
-// procedure, and Shell_NotifyIconA adds, modifies and deletes one icon of the
-// notification area (see NotificationArea in the platform layer).
+// registered by class name, a message goes to the class's window procedure,
+// and Shell_NotifyIconA adds, modifies and deletes one icon of the platform's
+// notification area, whose mouse events come back to the icon's window.
 #include <QIcon>
 #include <cstdint>
 
@@ -69,15 +69,3 @@ CString GetWindowText(HWND wnd);
 CString GetClassName(HWND wnd);
 // Delivers a message to a hidden window through its class's window procedure.
 LRESULT SendMessageA(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The notification area behind Shell_NotifyIconA. The programs use the
-// desktop's tray (QSystemTrayIcon); tests install a fake that records the calls.
-class NotificationArea {
-public:
-    virtual ~NotificationArea() = default;
-    virtual bool add(const NOTIFYICONDATA& data) = 0;
-    virtual bool modify(const NOTIFYICONDATA& data) = 0;
-    virtual bool remove(const NOTIFYICONDATA& data) = 0;
-};
-// nullptr restores the desktop's tray.
-void SetNotificationArea(NotificationArea* area);

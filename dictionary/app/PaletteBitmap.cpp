@@ -31,7 +31,7 @@ constexpr qsizetype kFileHeaderSize = 14;
 
 QByteArray FindBitmapResource(UINT id)
 {
-    QFile file(QStringLiteral(":/dictionary/bitmap%1.bmp").arg(id));
+    QFile file(QStringLiteral(":/dictionary/bitmap/%1.bmp").arg(id));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bmp = file.readAll();

@@ -1,7 +1,8 @@
 #include "TaskBarIcon.h"
 
-#include "FakeNotificationArea.h"
+#include "dummy/FakeNotificationArea.h"
 
+#include <QPixmap>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -37,10 +38,30 @@ public:
     }
 };
 
+// The fake tray, installed for one test, answering as told.
+struct FakeTray {
+    platform::FakeNotificationArea fake;
+    FakeTray() { platform::NotificationArea::setInstance(&fake); }
+    ~FakeTray() { platform::NotificationArea::setInstance(nullptr); }
+    const std::vector<platform::FakeNotificationArea::Call>& calls() const { return fake.Calls(); }
+    void answer(bool ok)
+    {
+        for (DWORD m : {NIM_ADD, NIM_MODIFY, NIM_DELETE})
+            fake.SetResult(m, ok);
+    }
+};
+
+QIcon makePicture()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    return QIcon(pixmap);
+}
+
 class TaskBarIconTest : public testing::Test {
 protected:
-    FakeNotificationArea area;
-    QIcon picture;
+    FakeTray area;
+    QIcon picture = makePicture();
 };
 
 TEST_F(TaskBarIconTest, OwnsAHiddenWindowOfTheFixedClassAndTitle)
@@ -51,7 +72,7 @@ TEST_F(TaskBarIconTest, OwnsAHiddenWindowOfTheFixedClassAndTitle)
     EXPECT_EQ(GetClassName(wnd), "CTaskBarWindowClass");
     EXPECT_EQ(GetWindowText(wnd), "CTaskBarWindow");
     EXPECT_EQ(TaskBarIconProbe::notifyMessage(), RegisterWindowMessageA("CtaskBarIconMessage"));
-    EXPECT_TRUE(area.calls.empty()) << "nothing is shown before UpdateIcon";
+    EXPECT_TRUE(area.calls().empty()) << "nothing is shown before UpdateIcon";
 }
 
 TEST_F(TaskBarIconTest, AddsThenModifiesWithIdentifier99)
@@ -59,36 +80,35 @@ TEST_F(TaskBarIconTest, AddsThenModifiesWithIdentifier99)
     RecordingIcon icon;
     ASSERT_TRUE(icon.UpdateIcon(&picture, "Glancio Book"));
     ASSERT_TRUE(icon.UpdateIcon(&picture, "Other tip"));
-    ASSERT_EQ(area.calls.size(), 2u);
-    EXPECT_EQ(area.calls[0].message, NIM_ADD);
-    EXPECT_EQ(area.calls[1].message, NIM_MODIFY);
-    for (const auto& call : area.calls) {
-        EXPECT_EQ(call.data.cbSize, 88u);
+    ASSERT_EQ(area.calls().size(), 2u);
+    EXPECT_EQ(area.calls()[0].message, NIM_ADD);
+    EXPECT_EQ(area.calls()[1].message, NIM_MODIFY);
+    for (const auto& call : area.calls()) {
         EXPECT_EQ(call.data.uID, 99u);
-        EXPECT_EQ(call.data.hWnd, TaskBarIconProbe::window(icon));
+        EXPECT_EQ(call.data.hWnd, reinterpret_cast<std::uintptr_t>(TaskBarIconProbe::window(icon)));
         EXPECT_EQ(call.data.uFlags, NIF_MESSAGE | NIF_ICON | NIF_TIP);
         EXPECT_EQ(call.data.uCallbackMessage, TaskBarIconProbe::notifyMessage());
-        EXPECT_EQ(call.data.hIcon, &picture);
+        EXPECT_EQ(call.data.hIcon.pixmap(16).toImage().pixel(0, 0), qRgb(255, 0, 0));
     }
-    EXPECT_STREQ(area.calls[0].data.szTip, "Glancio Book");
-    EXPECT_STREQ(area.calls[1].data.szTip, "Other tip");
+    EXPECT_EQ(area.calls()[0].data.szTip, "Glancio Book");
+    EXPECT_EQ(area.calls()[1].data.szTip, "Other tip");
 }
 
 TEST_F(TaskBarIconTest, FailedAddIsTriedAgainAndFailedModifyKeepsTheIcon)
 {
     RecordingIcon icon;
-    area.answer = false;
+    area.answer(false);
     EXPECT_FALSE(icon.UpdateIcon(&picture, "tip"));
     EXPECT_FALSE(TaskBarIconProbe::added(icon));
-    area.answer = true;
+    area.answer(true);
     EXPECT_TRUE(icon.UpdateIcon(&picture, "tip"));
-    area.answer = false;
+    area.answer(false);
     EXPECT_FALSE(icon.UpdateIcon(&picture, "tip"));
     EXPECT_TRUE(TaskBarIconProbe::added(icon));
-    ASSERT_EQ(area.calls.size(), 3u);
-    EXPECT_EQ(area.calls[0].message, NIM_ADD);
-    EXPECT_EQ(area.calls[1].message, NIM_ADD);
-    EXPECT_EQ(area.calls[2].message, NIM_MODIFY);
+    ASSERT_EQ(area.calls().size(), 3u);
+    EXPECT_EQ(area.calls()[0].message, NIM_ADD);
+    EXPECT_EQ(area.calls()[1].message, NIM_ADD);
+    EXPECT_EQ(area.calls()[2].message, NIM_MODIFY);
 }
 
 TEST_F(TaskBarIconTest, TipIsCutTo63Characters)
@@ -98,8 +118,8 @@ TEST_F(TaskBarIconTest, TipIsCutTo63Characters)
     const std::string longer = std::string(63, 'y') + "zzz";
     icon.UpdateIcon(nullptr, exact.c_str());
     icon.UpdateIcon(nullptr, longer.c_str());
-    EXPECT_EQ(std::string(area.calls[0].data.szTip), exact);
-    EXPECT_EQ(std::string(area.calls[1].data.szTip), std::string(63, 'y'));
+    EXPECT_EQ(area.calls()[0].data.szTip, exact);
+    EXPECT_EQ(area.calls()[1].data.szTip, std::string(63, 'y'));
 }
 
 TEST_F(TaskBarIconTest, NoTipAndNoIconSendNeitherFlag)
@@ -108,36 +128,36 @@ TEST_F(TaskBarIconTest, NoTipAndNoIconSendNeitherFlag)
     icon.UpdateIcon(nullptr, nullptr);
     icon.UpdateIcon(&picture, "");
     icon.UpdateIcon(nullptr, "tip");
-    ASSERT_EQ(area.calls.size(), 3u);
-    EXPECT_EQ(area.calls[0].data.uFlags, NIF_MESSAGE);
-    EXPECT_EQ(area.calls[1].data.uFlags, NIF_MESSAGE | NIF_ICON);
-    EXPECT_STREQ(area.calls[1].data.szTip, "");
-    EXPECT_EQ(area.calls[2].data.uFlags, NIF_MESSAGE | NIF_TIP);
-    EXPECT_EQ(area.calls[2].data.hIcon, nullptr);
+    ASSERT_EQ(area.calls().size(), 3u);
+    EXPECT_EQ(area.calls()[0].data.uFlags, NIF_MESSAGE);
+    EXPECT_EQ(area.calls()[1].data.uFlags, NIF_MESSAGE | NIF_ICON);
+    EXPECT_EQ(area.calls()[1].data.szTip, "");
+    EXPECT_EQ(area.calls()[2].data.uFlags, NIF_MESSAGE | NIF_TIP);
+    EXPECT_TRUE(area.calls()[2].data.hIcon.isNull());
 }
 
 TEST_F(TaskBarIconTest, RemoveWithoutAddDoesNotCallTheShell)
 {
     RecordingIcon icon;
     EXPECT_FALSE(icon.RemoveIcon());
-    EXPECT_TRUE(area.calls.empty());
+    EXPECT_TRUE(area.calls().empty());
 }
 
 TEST_F(TaskBarIconTest, RemoveClearsTheFlagWhateverTheShellAnswers)
 {
     RecordingIcon icon;
     icon.UpdateIcon(&picture, "tip");
-    area.answer = false;
+    area.answer(false);
     EXPECT_FALSE(icon.RemoveIcon());
     EXPECT_FALSE(TaskBarIconProbe::added(icon));
-    ASSERT_EQ(area.calls.size(), 2u);
-    EXPECT_EQ(area.calls[1].message, NIM_DELETE);
-    EXPECT_EQ(area.calls[1].data.uID, 99u);
-    EXPECT_EQ(area.calls[1].data.uFlags, NIF_MESSAGE);
-    EXPECT_EQ(area.calls[1].data.hIcon, nullptr);
-    area.answer = true;
+    ASSERT_EQ(area.calls().size(), 2u);
+    EXPECT_EQ(area.calls()[1].message, NIM_DELETE);
+    EXPECT_EQ(area.calls()[1].data.uID, 99u);
+    EXPECT_EQ(area.calls()[1].data.uFlags, NIF_MESSAGE);
+    EXPECT_TRUE(area.calls()[1].data.hIcon.isNull());
+    area.answer(true);
     icon.UpdateIcon(&picture, "tip");
-    EXPECT_EQ(area.calls.back().message, NIM_ADD) << "after a removal the next update adds again";
+    EXPECT_EQ(area.calls().back().message, NIM_ADD) << "after a removal the next update adds again";
 }
 
 TEST_F(TaskBarIconTest, DestructionRemovesTheIconThenTheWindowAndLeavesTheList)
@@ -149,9 +169,9 @@ TEST_F(TaskBarIconTest, DestructionRemovesTheIconThenTheWindowAndLeavesTheList)
         wnd = TaskBarIconProbe::window(icon);
         EXPECT_EQ(TaskBarIconProbe::find(wnd), &icon);
     }
-    ASSERT_EQ(area.calls.size(), 2u);
-    EXPECT_EQ(area.calls[1].message, NIM_DELETE);
-    EXPECT_EQ(area.calls[1].data.hWnd, wnd);
+    ASSERT_EQ(area.calls().size(), 2u);
+    EXPECT_EQ(area.calls()[1].message, NIM_DELETE);
+    EXPECT_EQ(area.calls()[1].data.hWnd, reinterpret_cast<std::uintptr_t>(wnd));
     EXPECT_EQ(TaskBarIconProbe::find(wnd), nullptr);
     EXPECT_EQ(GetClassName(wnd), "") << "the hidden window is destroyed";
     EXPECT_EQ(CTaskBarIconWindowProc(wnd, TaskBarIconProbe::notifyMessage(), 99, WM_LBUTTONDOWN), 0);
@@ -160,7 +180,7 @@ TEST_F(TaskBarIconTest, DestructionRemovesTheIconThenTheWindowAndLeavesTheList)
 TEST_F(TaskBarIconTest, DestructionWithoutAddCallsNothing)
 {
     { RecordingIcon icon; }
-    EXPECT_TRUE(area.calls.empty());
+    EXPECT_TRUE(area.calls().empty());
 }
 
 struct EventCase {
@@ -173,7 +193,7 @@ class TaskBarIconEventTest : public testing::TestWithParam<EventCase> {};
 
 TEST_P(TaskBarIconEventTest, EachEventCallsExactlyItsHandler)
 {
-    FakeNotificationArea area;
+    FakeTray area;
     RecordingIcon icon;
     EXPECT_EQ(icon.notify(GetParam().event), 0);
     EXPECT_EQ(icon.calls, GetParam().handlers);
@@ -216,6 +236,17 @@ TEST_F(TaskBarIconTest, TwoInstancesEachGetTheirOwnWindowAndCallbacks)
     EXPECT_EQ(second.calls, "rdown ");
     EXPECT_EQ(TaskBarIconProbe::find(a), &first);
     EXPECT_EQ(TaskBarIconProbe::find(b), &second);
+}
+
+TEST_F(TaskBarIconTest, TrayClicksReachTheIconsHandlers)
+{
+    RecordingIcon icon;
+    ASSERT_TRUE(icon.UpdateIcon(&picture, "tip"));
+    const auto wnd = reinterpret_cast<std::uintptr_t>(TaskBarIconProbe::window(icon));
+    ASSERT_TRUE(area.fake.SendMouseEvent(wnd, platform::TrayMouse::LButtonDown));
+    ASSERT_TRUE(area.fake.SendMouseEvent(wnd, platform::TrayMouse::RButtonDown));
+    ASSERT_TRUE(area.fake.SendMouseEvent(wnd, platform::TrayMouse::MButtonDown));
+    EXPECT_EQ(icon.calls, "ldown rdown ");
 }
 
 TEST_F(TaskBarIconTest, MiddleOfTheListLeavesCleanly)
