@@ -4,7 +4,10 @@
 // the interface through which the owner (a framework window object bound to
 // the control) receives them. Item states are compared as whole values by
 // the programs, so the controls set exactly the bits listed here.
+#include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 #include "DC.h"
 #include "Gdi.h"
@@ -51,11 +54,20 @@ struct MEASUREITEMSTRUCT {
 };
 using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 
-// Installed on an owner-drawn control; not owned by it.
+// Installed on an owner-drawn control, which does not own it; a handler that
+// goes away first takes itself off its controls.
 class OwnerDrawHandler {
 public:
-    virtual ~OwnerDrawHandler() = default;
+    OwnerDrawHandler() = default;
+    OwnerDrawHandler(const OwnerDrawHandler&) = delete;
+    OwnerDrawHandler& operator=(const OwnerDrawHandler&) = delete;
+    virtual ~OwnerDrawHandler();
     virtual void DrawItem(LPDRAWITEMSTRUCT drawItem) = 0;
     // Asked when an item enters a list with variable item heights.
     virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+private:
+    friend class OwnerDrawButton;
+    friend class OwnerDrawListBox;
+    std::vector<QPointer<QWidget>> m_controls;
 };

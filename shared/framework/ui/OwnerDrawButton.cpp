@@ -16,11 +16,18 @@ OwnerDrawButton::OwnerDrawButton(const QString& caption, QWidget* parent) : QPus
     connect(this, &QAbstractButton::released, this, [this] { drawItem(ODA_SELECT); });
 }
 
-OwnerDrawButton::~OwnerDrawButton() = default;
+OwnerDrawButton::~OwnerDrawButton()
+{
+    setOwnerDrawHandler(nullptr);
+}
 
 void OwnerDrawButton::setOwnerDrawHandler(OwnerDrawHandler* handler)
 {
+    if (m_handler)
+        std::erase(m_handler->m_controls, QPointer<QWidget>(this));
     m_handler = handler;
+    if (handler)
+        handler->m_controls.emplace_back(this);
     m_fullPaintPending = true;
     update();
 }
@@ -53,7 +60,7 @@ void OwnerDrawButton::drawItem(UINT action)
     if (action != ODA_DRAWENTIRE) {
         // A hidden control draws nothing; one never painted gets its full
         // paint first, which shows the current state anyway.
-        if (!isVisible() || !imageIsCurrent() || m_fullPaintPending)
+        if (!isVisible() || !imageIsCurrent())
             return;
     }
     if (action == ODA_DRAWENTIRE) {
