@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "Clipboard.h"
@@ -12,6 +13,8 @@
 #include "LockKeys.h"
 #include "XServer.h"
 #include "x11/Xkb_p.h"
+
+#include <xcb/xcb.h>
 
 using namespace platform;
 
@@ -258,5 +261,86 @@ TEST_P(SlowOwnerTest, TextArrivesOnlyWithinTheTimeOut)
 
 INSTANTIATE_TEST_SUITE_P(Owners, SlowOwnerTest,
     testing::Values(OwnerCase{300, true}, OwnerCase{Clipboard::TimeoutMs + 300, false}));
+
+// Where the first tray icon (a window with _XEMBED_INFO) sits, in root
+// coordinates, once it is shown inside another program's window; nullopt before.
+std::optional<QPoint> dockedIcon(const QString& display)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_XEMBED_INFO"), nullptr);
+    const xcb_atom_t xembed = atom ? atom->atom : XCB_ATOM_NONE;
+    free(atom);
+    std::optional<QPoint> found;
+    std::vector<std::pair<xcb_window_t, int>> pending{{root, 0}};
+    while (!pending.empty() && !found) {
+        const auto [window, depth] = pending.back();
+        pending.pop_back();
+        xcb_get_property_reply_t* info = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, xembed, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
+        const bool embeddable = info && info->type != XCB_ATOM_NONE;
+        free(info);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (embeddable && viewable && depth > 1) {
+            xcb_translate_coordinates_reply_t* at =
+                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+            if (at)
+                found = QPoint(at->dst_x, at->dst_y);
+            free(at);
+        }
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            pending.push_back({children[i], depth + 1});
+        free(tree);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+// The tray host starts after the program, as at log-on; clicks come back
+// as button-down events.
+TEST_F(X11Test, TrayIconDocksInALateTrayHostAndReportsClicks)
+{
+    QProcess* probe = server().Launch(QStringLiteral(TRAY_PROBE), {});
+    ASSERT_TRUE(probe);
+    QByteArray said;
+    auto says = [&](const char* line) {
+        return QTest::qWaitFor([&] { return (said += probe->readAllStandardOutput()).contains(line); }, 5000);
+    };
+    ASSERT_TRUE(says("added 1\n"));
+    EXPECT_FALSE(dockedIcon(server().Display()));
+
+    ASSERT_TRUE(server().Launch(QStringLiteral("trayer"),
+        {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")}));
+    // Docked, and where the tray host finished placing it.
+    std::optional<QPoint> icon, before;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            before = icon;
+            icon = dockedIcon(server().Display());
+            QTest::qWait(50);
+            return icon && icon == before;
+        },
+        5000))
+        << "the icon did not dock";
+
+    auto click = [&](const char* button) {
+        return server().Run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QString::number(icon->x() + 11), QString::number(icon->y() + 11),
+                       QStringLiteral("click"), QLatin1String(button)})
+            == 0;
+    };
+    ASSERT_TRUE(click("1"));
+    EXPECT_TRUE(says("event c0de 63 201\n")) << said.constData();
+    ASSERT_TRUE(click("3"));
+    EXPECT_TRUE(says("event c0de 63 204\n")) << said.constData();
+}
 
 } // namespace
