@@ -15,6 +15,7 @@
 
 namespace gdi {
 
+Object::Object(ObjectType t) : type(t) {}
 Object::~Object() = default;
 
 QColor toQColor(COLORREF c)

@@ -89,7 +89,7 @@ namespace gdi {
 enum class ObjectType : UINT { Pen = 1, Brush = 2, Palette = 5, Font = 6, Bitmap = 7, Region = 8 };
 
 struct Object {
-    explicit Object(ObjectType t) : type(t) {}
+    explicit Object(ObjectType t);
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;

@@ -1,6 +1,7 @@
 #include "OwnerDraw.h"
 
 #include "OwnerDrawButton.h"
+#include "OwnerDrawListBox.h"
 
 OwnerDrawHandler::~OwnerDrawHandler()
 {
@@ -8,5 +9,7 @@ OwnerDrawHandler::~OwnerDrawHandler()
     for (const QPointer<QWidget>& control : controls) {
         if (auto* button = qobject_cast<OwnerDrawButton*>(control.data()))
             button->setOwnerDrawHandler(nullptr);
+        else if (auto* list = qobject_cast<OwnerDrawListBox*>(control.data()))
+            list->setOwnerDrawHandler(nullptr);
     }
 }
