@@ -1,0 +1,133 @@
+#include "HoverBitmapButton.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+#include "OwnerDrawButton.h"
+
+// Turns the widget's leave event into the move outside the capture delivers.
+class CHoverBitmapButton::LeaveWatch : public QObject {
+public:
+    LeaveWatch(CHoverBitmapButton* button, QObject* parent) : QObject(parent), m_button(button) {}
+    void forget() { m_button = nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_button && event->type() == QEvent::Leave && m_button->m_bCapture)
+            m_button->OnMouseMove(0, CPoint(-1, -1));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CHoverBitmapButton* m_button;
+};
+
+BEGIN_MESSAGE_MAP(CHoverBitmapButton, CButton)
+    OnWmMouseMove(&CHoverBitmapButton::OnMouseMove),
+    OnWmLButtonDown(&CHoverBitmapButton::OnLButtonDown),
+    OnWmLButtonUp(&CHoverBitmapButton::OnLButtonUp),
+    OnWmNcHitTest(&CHoverBitmapButton::OnNcHitTest),
+END_MESSAGE_MAP()
+
+CHoverBitmapButton::CHoverBitmapButton(UINT nBitmapId, CSize frameSize)
+    : m_size(frameSize)
+{
+    m_bmpFrames.LoadBitmap(nBitmapId);
+}
+
+CHoverBitmapButton::~CHoverBitmapButton()
+{
+    if (m_leaveWatch)
+        m_leaveWatch->forget();
+}
+
+void CHoverBitmapButton::PreSubclassWindow()
+{
+    CButton::PreSubclassWindow();
+    CClientDC dc(this);
+    m_dcMemory.CreateCompatibleDC(&dc);
+    if (m_bmpFrames.GetSafeHandle())
+        m_dcMemory.SelectObject(&m_bmpFrames);
+    SetWindowPos(&wndTop, 0, 0, m_size.cx, m_size.cy, SWP_NOMOVE);
+
+    if (QWidget* w = widget()) {
+        w->setMouseTracking(true);
+        w->setCursor(Qt::ArrowCursor);
+        m_leaveWatch = new LeaveWatch(this, w);
+        w->installEventFilter(m_leaveWatch);
+        if (auto* button = qobject_cast<OwnerDrawButton*>(w))
+            button->setOwnerDrawHandler(this);
+    }
+}
+
+void CHoverBitmapButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
+{
+    // The frame alone decides the picture; the item state is not looked at.
+    CDC* dc = CDC::FromHandle(lpDrawItemStruct->hDC);
+    dc->BitBlt(0, 0, m_size.cx, m_size.cy, &m_dcMemory, m_nFrame * m_size.cx, 0, SRCCOPY);
+}
+
+void CHoverBitmapButton::SetHover(BOOL bInside)
+{
+    if (!m_bHover && bInside) {
+        m_nFrame = kHover;
+        m_bHover = TRUE;
+        SetCapture();
+        Redraw();
+    } else if (m_bHover && !bInside) {
+        m_nFrame = kNormal;
+        m_bHover = FALSE;
+        ReleaseCapture();
+        Redraw();
+    }
+}
+
+void CHoverBitmapButton::OnMouseMove(UINT, CPoint point)
+{
+    CRect client;
+    GetClientRect(&client);
+    SetHover(client.PtInRect(point));
+    if (GetCurrentMessage())
+        Default();
+}
+
+void CHoverBitmapButton::OnLButtonDown(UINT, CPoint)
+{
+    // The press takes the capture over from hover tracking.
+    m_bHover = FALSE;
+    m_bCapture = FALSE;
+    m_nFrame = kPressed;
+    Redraw();
+    Default();
+}
+
+void CHoverBitmapButton::OnLButtonUp(UINT, CPoint)
+{
+    m_nFrame = kHover;
+    Redraw();
+    Default();
+}
+
+LRESULT CHoverBitmapButton::OnNcHitTest(CPoint point)
+{
+    return CButton::OnNcHitTest(point);
+}
+
+void CHoverBitmapButton::SetCapture()
+{
+    m_bCapture = TRUE;
+}
+
+void CHoverBitmapButton::ReleaseCapture()
+{
+    m_bCapture = FALSE;
+}
+
+void CHoverBitmapButton::Redraw()
+{
+    Invalidate(TRUE);
+    if (auto* button = qobject_cast<OwnerDrawButton*>(widget()))
+        button->redrawEntire();
+}
