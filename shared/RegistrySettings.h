@@ -1,0 +1,39 @@
+#pragma once
+
+// The settings store: the one place that reads and writes the programs'
+// registry settings. Each program holds exactly one, theSettings, built during
+// static initialisation; it keeps the options key and the Run key open for
+// the whole run and reports every failure the user hears of in one warning.
+#include "Registry.h"
+#include "String.h"
+#include "Types.h"
+
+class CRegistrySettings {
+public:
+    CRegistrySettings();
+    ~CRegistrySettings();
+    CRegistrySettings(const CRegistrySettings&) = delete;
+    CRegistrySettings& operator=(const CRegistrySettings&) = delete;
+
+    BOOL ReadString(const CString& name, CString& value);
+    BOOL ReadStringFromKey(HKEY key, const CString& name, CString& value);
+    BOOL ReadStringFromSubkey(HKEY root, const CString& subkey, const CString& name, CString& value);
+    // Reads into a 32-bit variable: the font height (LONG) or the colour.
+    BOOL ReadDword(const CString& name, DWORD* value);
+    BOOL ReadDword(const CString& name, LONG* value);
+    BOOL WriteString(const CString& name, CString value);
+    BOOL WriteDword(const CString& name, DWORD value);
+
+    void EnableAutoStart();
+    void DisableAutoStart();
+
+    void ReportAccessFailure(const CString& name);
+
+    BOOL m_bAutoStart = FALSE; // the spy is in the start-up list
+
+private:
+    HKEY m_hOptionsKey = nullptr;
+    HKEY m_hRunKey = nullptr;
+
+    static int s_nInstances;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+// What a backend (x11/ or dummy/) provides; exactly one is linked.
+#include <QString>
+#include <memory>
+
+namespace platform {
+class Clipboard;
+class KeyboardLayout;
+class LockKeys;
+
+namespace backend {
+std::unique_ptr<KeyboardLayout> createKeyboardLayout(const QString& display);
+std::unique_ptr<LockKeys> createLockKeys(const QString& display);
+std::unique_ptr<Clipboard> createClipboard(const QString& display);
+} // namespace backend
+} // namespace platform

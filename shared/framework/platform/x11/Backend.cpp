@@ -1,0 +1,48 @@
+// The x11 backend: XKB and XFixes on the display the application runs on.
+// Off X (Qt's offscreen platform in tests, Wayland without XWayland) the
+// services fall back to inert dummies.
+#include <QGuiApplication>
+
+#include "Backend_p.h"
+#include "X11Clipboard_p.h"
+#include "Xkb_p.h"
+#include "dummy/DummyClipboard.h"
+#include "dummy/DummyKeyboardLayout.h"
+#include "dummy/DummyLockKeys.h"
+
+namespace platform::backend {
+
+namespace {
+std::shared_ptr<x11::Connection> connectionFor(const QString& display)
+{
+    if (!display.isEmpty())
+        return x11::Connection::open(display);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    return x11::Connection::open(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+}
+} // namespace
+
+std::unique_ptr<KeyboardLayout> createKeyboardLayout(const QString& display)
+{
+    if (auto layout = x11::XkbKeyboardLayout::create(connectionFor(display)))
+        return layout;
+    return std::make_unique<DummyKeyboardLayout>();
+}
+
+std::unique_ptr<LockKeys> createLockKeys(const QString& display)
+{
+    if (auto keys = x11::XkbLockKeys::create(connectionFor(display)))
+        return keys;
+    return std::make_unique<DummyLockKeys>();
+}
+
+std::unique_ptr<Clipboard> createClipboard(const QString& display)
+{
+    if (auto clipboard = x11::X11Clipboard::create(connectionFor(display)))
+        return clipboard;
+    return std::make_unique<DummyClipboard>();
+}
+
+} // namespace platform::backend

@@ -1,0 +1,205 @@
+#include "X11Clipboard_p.h"
+
+#include <cstdlib>
+#include <xcb/xfixes.h>
+
+namespace platform::x11 {
+
+std::unique_ptr<X11Clipboard> X11Clipboard::create(std::shared_ptr<Connection> connection)
+{
+    if (!connection)
+        return {};
+    xcb_connection_t* c = connection->xcb();
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!ext || !ext->present)
+        return {};
+    // XFixes answers nothing before its version is asked.
+    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+    std::unique_ptr<X11Clipboard> clipboard(new X11Clipboard(std::move(connection)));
+    clipboard->m_xfixesEvent = ext->first_event;
+    return clipboard;
+}
+
+X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection) : m_connection(std::move(connection))
+{
+    m_clipboard = m_connection->atom("CLIPBOARD");
+    m_utf8 = m_connection->atom("UTF8_STRING");
+    m_incr = m_connection->atom("INCR");
+    m_property = m_connection->atom("DICTIONARY_CLIPBOARD");
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(TimeoutMs);
+    connect(&m_deadline, &QTimer::timeout, this, &X11Clipboard::abandon);
+}
+
+X11Clipboard::~X11Clipboard()
+{
+    if (m_handler)
+        m_connection->removeHandler(m_handler);
+    xcb_connection_t* c = m_connection->xcb();
+    if (m_fetch)
+        xcb_destroy_window(c, m_fetch->window);
+    if (m_watchWindow)
+        xcb_destroy_window(c, m_watchWindow);
+    xcb_flush(c);
+}
+
+void X11Clipboard::Empty()
+{
+    xcb_set_selection_owner(m_connection->xcb(), XCB_NONE, m_clipboard, XCB_CURRENT_TIME);
+    m_connection->flush();
+}
+
+void X11Clipboard::StartWatching()
+{
+    xcb_connection_t* c = m_connection->xcb();
+    m_watchWindow = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_watchWindow, m_connection->root(), 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_xfixes_select_selection_input(c, m_watchWindow, m_clipboard,
+        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+            | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    m_handler = m_connection->addHandler([this](const xcb_generic_event_t& event) { onEvent(event); });
+    m_connection->flush();
+}
+
+void X11Clipboard::onEvent(const xcb_generic_event_t& event)
+{
+    const uint8_t type = event.response_type & 0x7F; // without the sent-event bit
+    if (type == m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto& e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+        if (e.selection != m_clipboard)
+            return;
+        if (e.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER)
+            onOwnerChanged(e.owner, e.selection_timestamp);
+        else
+            onOwnerChanged(XCB_NONE, e.timestamp); // the owner went away: no content
+    } else if (type == XCB_SELECTION_NOTIFY) {
+        const auto& e = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+        if (m_fetch && !m_fetch->incremental && e.requestor == m_fetch->window)
+            onSelectionNotify(e.property);
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (m_fetch && m_fetch->incremental && e.window == m_fetch->window && e.atom == m_property
+            && e.state == XCB_PROPERTY_NEW_VALUE)
+            onPropertyNewValue();
+    }
+}
+
+void X11Clipboard::onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time)
+{
+    // One ownership announced twice is one change.
+    if (owner != XCB_NONE && owner == m_lastOwner && time == m_lastTime)
+        return;
+    m_lastOwner = owner;
+    m_lastTime = time;
+    // Whatever was being fetched is no longer the clipboard's content.
+    abandon();
+    if (owner == XCB_NONE)
+        return;
+
+    xcb_connection_t* c = m_connection->xcb();
+    Fetch fetch;
+    fetch.window = xcb_generate_id(c);
+    fetch.time = time;
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, fetch.window, m_connection->root(), 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    m_fetch = std::move(fetch);
+    request(m_utf8);
+}
+
+void X11Clipboard::request(xcb_atom_t target)
+{
+    m_fetch->target = target;
+    xcb_convert_selection(m_connection->xcb(), m_fetch->window, m_clipboard, target, m_property, m_fetch->time);
+    m_deadline.start();
+    m_connection->flush();
+}
+
+bool X11Clipboard::takeProperty(xcb_atom_t& type, QByteArray& bytes)
+{
+    // The server answers at once: only the owner may be slow, and it is not asked here.
+    xcb_connection_t* c = m_connection->xcb();
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 1, m_fetch->window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4), nullptr);
+    if (!reply)
+        return false;
+    const bool present = reply->type != XCB_ATOM_NONE;
+    type = reply->type;
+    if (present && reply->format == 8)
+        bytes.append(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return present;
+}
+
+void X11Clipboard::onSelectionNotify(xcb_atom_t property)
+{
+    if (property == XCB_NONE) {
+        // Refused: older programs offer only Latin-1 STRING; no text at all is no change.
+        if (m_fetch->target == m_utf8)
+            request(XCB_ATOM_STRING);
+        else
+            finish(false);
+        return;
+    }
+    xcb_atom_t type = XCB_ATOM_NONE;
+    QByteArray bytes;
+    if (!takeProperty(type, bytes)) {
+        finish(false);
+        return;
+    }
+    if (type == m_incr) {
+        // Deleting the property (done) asks for the first chunk.
+        m_fetch->incremental = true;
+        m_deadline.start();
+        m_connection->flush();
+        return;
+    }
+    m_fetch->type = type;
+    m_fetch->data = std::move(bytes);
+    finish(true);
+}
+
+void X11Clipboard::onPropertyNewValue()
+{
+    xcb_atom_t type = XCB_ATOM_NONE;
+    QByteArray chunk;
+    if (!takeProperty(type, chunk))
+        return;
+    if (chunk.isEmpty()) {
+        finish(true); // a zero-length chunk ends the transfer
+        return;
+    }
+    m_fetch->type = type;
+    m_fetch->data.append(chunk);
+    m_deadline.start();
+    m_connection->flush();
+}
+
+void X11Clipboard::finish(bool deliver)
+{
+    m_deadline.stop();
+    Fetch fetch = std::move(*m_fetch);
+    m_fetch.reset();
+    xcb_destroy_window(m_connection->xcb(), fetch.window);
+    m_connection->flush();
+    if (!deliver || fetch.data.isEmpty())
+        return;
+    const bool latin1 = fetch.type == XCB_ATOM_STRING;
+    QString text = latin1 ? QString::fromLatin1(fetch.data) : QString::fromUtf8(fetch.data);
+    // Listeners may open dialogs: let them run outside the connection's event handling.
+    QMetaObject::invokeMethod(
+        this, [this, text = std::move(text)] { emit textChanged(text); }, Qt::QueuedConnection);
+}
+
+void X11Clipboard::abandon()
+{
+    if (!m_fetch)
+        return;
+    m_deadline.stop();
+    xcb_destroy_window(m_connection->xcb(), m_fetch->window);
+    m_fetch.reset();
+    m_connection->flush();
+}
+
+} // namespace platform::x11

@@ -1,0 +1,67 @@
+#pragma once
+
+// The CLIPBOARD selection watched through XFixes and read with
+// ConvertSelection on the UI thread's event loop, never waiting on the owner.
+//
+// A change (XFixes SetSelectionOwner) starts one fetch: a fresh requestor
+// window asks for UTF8_STRING, then for STRING if refused. The answer is read
+// whole from the property, or chunk by chunk when the owner sends INCR. An
+// owner silent for Clipboard::TimeoutMs is given up; a newer change replaces
+// the fetch under way. Requestor windows are never reused, so a late answer
+// to a fetch given up cannot mix into the next one.
+#include <QByteArray>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "Clipboard.h"
+#include "Connection_p.h"
+
+namespace platform::x11 {
+
+class X11Clipboard : public Clipboard {
+public:
+    // Null when the server lacks XFixes.
+    static std::unique_ptr<X11Clipboard> create(std::shared_ptr<Connection> connection);
+    ~X11Clipboard() override;
+
+    // Clipboard
+    void Empty() override;
+
+protected:
+    // Clipboard
+    void StartWatching() override;
+
+private:
+    struct Fetch {
+        xcb_window_t window = 0;
+        xcb_timestamp_t time = 0;
+        xcb_atom_t target = 0;
+        bool incremental = false;
+        xcb_atom_t type = 0;
+        QByteArray data;
+    };
+
+    explicit X11Clipboard(std::shared_ptr<Connection> connection);
+    void onEvent(const xcb_generic_event_t& event);
+    void onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time);
+    void onSelectionNotify(xcb_atom_t property);
+    void onPropertyNewValue();
+    void request(xcb_atom_t target);
+    // Reads and deletes the property; false when it is not there.
+    bool takeProperty(xcb_atom_t& type, QByteArray& bytes);
+    void finish(bool deliver);
+    void abandon();
+
+    std::shared_ptr<Connection> m_connection;
+    int m_handler = 0;
+    uint8_t m_xfixesEvent = 0;
+    xcb_window_t m_watchWindow = 0;
+    xcb_atom_t m_clipboard = 0, m_utf8 = 0, m_incr = 0, m_property = 0;
+    xcb_window_t m_lastOwner = 0;
+    xcb_timestamp_t m_lastTime = 0;
+    std::optional<Fetch> m_fetch;
+    QTimer m_deadline;
+};
+
+} // namespace platform::x11

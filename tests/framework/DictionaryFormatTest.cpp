@@ -1,0 +1,220 @@
+// The term map's file form, byte for byte: reading a table of files, and
+// writing maps whose bytes are fixed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Archive.h"
+#include "MapStringToString.h"
+#include "MemFile.h"
+
+namespace {
+
+using Bytes = std::string;
+using Terms = std::map<std::string, std::string>;
+
+Bytes hex(std::initializer_list<int> values)
+{
+    Bytes out;
+    for (int v : values)
+        out.push_back(char(v));
+    return out;
+}
+
+Bytes operator+(Bytes a, std::string_view b)
+{
+    a.append(b);
+    return a;
+}
+
+Terms toTerms(const CMapStringToString& map)
+{
+    Terms terms;
+    for (auto [key, value] : map)
+        terms.emplace(key, value);
+    return terms;
+}
+
+Terms readTerms(const Bytes& bytes, int bufferSize = CArchive::kDefaultBufferSize)
+{
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load, bufferSize);
+    CMapStringToString map(10);
+    map.Serialize(ar);
+    return toTerms(map);
+}
+
+Bytes writeTerms(const CMapStringToString& map)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        const_cast<CMapStringToString&>(map).Serialize(ar);
+        ar.Close();
+    }
+    return file.Detach();
+}
+
+const Bytes kCat = hex({0x01, 0x00, 0x03, 0x63, 0x61, 0x74, 0x03, 0xEA, 0xEE, 0xF2});
+
+struct ReadCase {
+    const char* name;
+    Bytes bytes;
+    std::variant<Terms, CArchiveException::Cause> expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadingAFile : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadingAFile, GivesTheTermsOrTheEndOfFileError)
+{
+    const ReadCase& c = GetParam();
+    for (int bufferSize : {CArchive::kDefaultBufferSize, 1, 3}) {
+        SCOPED_TRACE(bufferSize);
+        if (const Terms* terms = std::get_if<Terms>(&c.expected)) {
+            EXPECT_EQ(readTerms(c.bytes, bufferSize), *terms);
+        } else {
+            try {
+                readTerms(c.bytes, bufferSize);
+                ADD_FAILURE() << "read without error";
+            } catch (const CArchiveException& e) {
+                EXPECT_EQ(e.m_cause, std::get<CArchiveException::Cause>(c.expected));
+            }
+        }
+    }
+}
+
+const auto kEof = CArchiveException::endOfFile;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadingAFile,
+    testing::Values(
+        ReadCase{"cat", kCat, Terms{{"cat", "кот"}}},
+        ReadCase{"empty_map", hex({0x00, 0x00}), Terms{}},
+        ReadCase{"trailing_bytes_ignored", kCat + "tail of an older, longer file", Terms{{"cat", "кот"}}},
+        ReadCase{"later_duplicate_wins", hex({0x02, 0x00, 0x01, 'a', 0x01, '1', 0x01, 'a', 0x01, '2'}), Terms{{"a", "2"}}},
+        ReadCase{"case_makes_two_keys", hex({0x02, 0x00, 0x05, 'A', 'p', 'p', 'l', 'e', 0x00, 0x05, 'a', 'p', 'p', 'l', 'e', 0x00}),
+                 Terms{{"Apple", ""}, {"apple", ""}}},
+        ReadCase{"empty_key_and_value", hex({0x01, 0x00, 0x00, 0x00}), Terms{{"", ""}}},
+        ReadCase{"three_byte_prefix", hex({0x01, 0x00, 0xFF, 0x03, 0x00, 'c', 'a', 't', 0x00}), Terms{{"cat", ""}}},
+        ReadCase{"seven_byte_prefix", hex({0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 'c', 'a', 't', 0x00}), Terms{{"cat", ""}}},
+        ReadCase{"six_byte_count", hex({0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x01, 'a', 0x00}), Terms{{"a", ""}}},
+        ReadCase{"sixteen_bit_value", hex({0x01, 0x00, 0x03, 'c', 'a', 't', 0xFF, 0xFE, 0xFF, 0x03, 0x3A, 0x04, 0x3E, 0x04, 0x42, 0x04}),
+                 Terms{{"cat", "кот"}}},
+        ReadCase{"sixteen_bit_outside_cp1251", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 0xE5, 0x65, 0x2C, 0x67, 0x00}), Terms{{"日本", ""}}},
+        ReadCase{"sixteen_bit_with_three_byte_length", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0x01, 0x00, 'a', 0x00, 0x00}), Terms{{"a", ""}}},
+        ReadCase{"sixteen_bit_with_seven_byte_length",
+                 hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 'a', 0x00, 0x00}), Terms{{"a", ""}}},
+        ReadCase{"unpaired_surrogate_replaced", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x01, 0x00, 0xD8, 0x00}), Terms{{"\xEF\xBF\xBD", ""}}},
+        ReadCase{"zero_length_file", Bytes(), kEof},
+        ReadCase{"half_a_count", hex({0x01}), kEof},
+        ReadCase{"half_a_six_byte_count", hex({0xFF, 0xFF, 0x01, 0x00}), kEof},
+        ReadCase{"count_without_pairs", hex({0x01, 0x00}), kEof},
+        ReadCase{"short_key", hex({0x01, 0x00, 0x03, 'c', 'a'}), kEof},
+        ReadCase{"missing_value", hex({0x01, 0x00, 0x03, 'c', 'a', 't'}), kEof},
+        ReadCase{"short_value", kCat.substr(0, 9), kEof},
+        ReadCase{"half_a_three_byte_prefix", hex({0x01, 0x00, 0xFF, 0x03}), kEof},
+        ReadCase{"count_promises_more_pairs", hex({0x02, 0x00}) + kCat.substr(2), kEof},
+        ReadCase{"odd_sixteen_bit_bytes", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 0x3A, 0x04, 0x3E}), kEof},
+        ReadCase{"four_billion_pairs", hex({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) + Bytes(64, '\0'), kEof},
+        ReadCase{"four_gib_string", hex({0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}), kEof},
+        ReadCase{"two_billion_wide_chars", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b'}), kEof},
+        ReadCase{"four_billion_wide_chars", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}), kEof}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// Writing: the prefix depends only on the length in bytes.
+struct PrefixCase {
+    std::size_t length;
+    Bytes prefix;
+};
+
+class WritingAString : public testing::TestWithParam<PrefixCase> {};
+
+TEST_P(WritingAString, UsesThePrefixOfItsLengthAndReadsBack)
+{
+    const PrefixCase& c = GetParam();
+    CMapStringToString map(10);
+    const std::string key(c.length, 'k');
+    map.SetAt(key, "");
+    const Bytes bytes = writeTerms(map);
+    ASSERT_EQ(bytes.size(), 2 + c.prefix.size() + c.length + 1);
+    EXPECT_EQ(bytes.substr(0, 2), hex({0x01, 0x00}));
+    EXPECT_EQ(bytes.substr(2, c.prefix.size()), c.prefix);
+    EXPECT_EQ(bytes.substr(2 + c.prefix.size(), c.length), key);
+    EXPECT_EQ(bytes.back(), '\0');
+    EXPECT_EQ(readTerms(bytes), (Terms{{key, ""}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, WritingAString,
+                         testing::Values(PrefixCase{0, hex({0x00})}, PrefixCase{254, hex({0xFE})},
+                                         PrefixCase{255, hex({0xFF, 0xFF, 0x00})},
+                                         PrefixCase{65533, hex({0xFF, 0xFD, 0xFF})},
+                                         PrefixCase{65534, hex({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})},
+                                         PrefixCase{70000, hex({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})}));
+
+TEST(WritingAMap, CatAndEmptyAreTheDocumentedBytes)
+{
+    CMapStringToString map(10);
+    EXPECT_EQ(writeTerms(map), hex({0x00, 0x00}));
+    map["cat"] = "кот";
+    EXPECT_EQ(writeTerms(map), kCat);
+}
+
+TEST(WritingAMap, CountBoundaries)
+{
+    for (auto [count, prefix] : {std::pair{65534, hex({0xFE, 0xFF})}, std::pair{65535, hex({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00})}}) {
+        SCOPED_TRACE(count);
+        CMapStringToString map(10);
+        for (int i = 0; i < count; ++i)
+            map.SetAt(std::to_string(i), "");
+        const Bytes bytes = writeTerms(map);
+        EXPECT_EQ(bytes.substr(0, prefix.size()), prefix);
+        CMemFile file(bytes);
+        CArchive ar(&file, CArchive::load);
+        CMapStringToString back(10);
+        back.Serialize(ar);
+        EXPECT_EQ(back.GetCount(), count);
+        EXPECT_EQ(ar.BytesRemaining(), 0u);
+    }
+}
+
+// Text that fits Windows-1251 is written in the 8-bit form; anything else in
+// the 16-bit form; both read back as the same UTF-8.
+struct TextCase {
+    const char* text;
+    bool eightBit;
+};
+
+class WritingText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(WritingText, ChoosesTheFormAndRoundTrips)
+{
+    const TextCase& c = GetParam();
+    CMapStringToString map(10);
+    map.SetAt("k", c.text);
+    const Bytes bytes = writeTerms(map);
+    const bool sixteenBit = bytes.size() >= 7 && bytes.substr(4, 3) == hex({0xFF, 0xFE, 0xFF});
+    EXPECT_EQ(!sixteenBit, c.eightBit);
+    EXPECT_EQ(readTerms(bytes), (Terms{{"k", c.text}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WritingText,
+                         testing::Values(TextCase{"кот", true}, TextCase{"Ёлка, ёжик", true}, TextCase{"€‚„…†‡‰‹›™№", true},
+                                         TextCase{"\xC2\x98", true}, TextCase{"ЂЃЉЊЌЋЏђѓљњќћџЎўЈҐґЄєЇїІіѕ", true},
+                                         TextCase{"naïve", false}, TextCase{"日本語", false}, TextCase{"кот 😀", false},
+                                         TextCase{"\xEF\xBB\xBF" "bom first", false}, TextCase{"\xC3\xA9t\xC3\xA9", false}));
+
+TEST(WritingText, SixteenBitFormCountsUtf16Units)
+{
+    CMapStringToString map(10);
+    map.SetAt("😀", "");
+    // 0xFF, 0xFFFE, one byte: 2 units (a surrogate pair), then the units.
+    EXPECT_EQ(writeTerms(map), hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 0x3D, 0xD8, 0x00, 0xDE, 0x00}));
+}
+
+} // namespace

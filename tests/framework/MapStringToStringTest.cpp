@@ -1,0 +1,132 @@
+// The map's operations against a std::map model, and its change record.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+
+#include "MapStringToString.h"
+
+namespace {
+
+using Model = std::map<std::string, std::string>;
+
+Model contents(const CMapStringToString& map)
+{
+    Model out;
+    POSITION pos = map.GetStartPosition();
+    CString key;
+    CString value;
+    while (pos != nullptr) {
+        map.GetNextAssoc(pos, key, value);
+        EXPECT_TRUE(out.emplace(key, value).second) << "visited twice: " << key;
+    }
+    EXPECT_EQ(int(out.size()), map.GetCount());
+    return out;
+}
+
+TEST(MapStringToString, OperationsKeepTheirPromises)
+{
+    CMapStringToString map(10);
+    EXPECT_TRUE(map.IsEmpty());
+    EXPECT_EQ(map.GetStartPosition(), nullptr);
+
+    CString seen = map["absent"];
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(map.GetCount(), 1) << "operator[] inserts an empty value";
+
+    map["Apple"] = "яблоко";
+    map["apple"] = "другое";
+    map.SetAt("Apple", "яблоко, яблоня");
+    CString value = "untouched";
+    EXPECT_FALSE(map.Lookup("APPLE", value));
+    EXPECT_EQ(value, "untouched");
+    EXPECT_TRUE(map.Lookup("Apple", value));
+    EXPECT_EQ(value, "яблоко, яблоня");
+    EXPECT_EQ(map.GetCount(), 3);
+
+    EXPECT_TRUE(map.RemoveKey("absent"));
+    EXPECT_FALSE(map.RemoveKey("absent"));
+    EXPECT_EQ(contents(map), (Model{{"Apple", "яблоко, яблоня"}, {"apple", "другое"}}));
+
+    map.RemoveAll();
+    EXPECT_TRUE(map.IsEmpty());
+    EXPECT_EQ(map.begin(), map.end());
+}
+
+TEST(MapStringToString, RandomOperationsMatchAModel)
+{
+    std::mt19937 random(20261222);
+    CMapStringToString map(10);
+    Model model;
+    for (int step = 0; step < 20000; ++step) {
+        const std::string key = "k" + std::to_string(random() % 300);
+        const std::string value(random() % 40, char('a' + random() % 26));
+        switch (random() % 6) {
+        case 0:
+        case 1: map.SetAt(key, value); model[key] = value; break;
+        case 2: map[key] = value; model[key] = value; break;
+        case 3: EXPECT_EQ(map.RemoveKey(key), model.erase(key) == 1); break;
+        case 4: {
+            CString found;
+            const bool present = model.count(key) == 1;
+            ASSERT_EQ(bool(map.Lookup(key, found)), present);
+            if (present)
+                ASSERT_EQ(found, model[key]);
+            break;
+        }
+        case 5:
+            if (random() % 500 == 0) {
+                map.RemoveAll();
+                model.clear();
+            }
+            break;
+        }
+    }
+    EXPECT_EQ(contents(map), model);
+    Model viaRange;
+    for (auto [key, value] : map)
+        viaRange.emplace(key, value);
+    EXPECT_EQ(viaRange, model);
+
+    CMapStringToString copy = map;
+    EXPECT_EQ(contents(copy), model);
+    CMapStringToString moved = std::move(copy);
+    EXPECT_EQ(contents(moved), model);
+}
+
+TEST(MapStringToString, ChangeRecordKeepsTheValueBeforeTheFirstChange)
+{
+    CMapStringToString map(10);
+    map.SetAt("kept", "1");
+    map.SetAt("changed", "old");
+    map.SetAt("removed", "x");
+    map.StartChangeRecord();
+
+    map["changed"] = "new";
+    map.SetAt("changed", "newer");
+    map.RemoveKey("removed");
+    map["added"] = "a";
+    map.SetAt("readded", "r");
+    map.RemoveKey("readded");
+    CString ignored;
+    map.Lookup("kept", ignored);
+
+    std::map<std::string, std::optional<std::string>> changes;
+    for (auto& change : map.GetChanges())
+        changes.emplace(change.key, change.before);
+    EXPECT_EQ(changes, (std::map<std::string, std::optional<std::string>>{
+                           {"changed", "old"}, {"removed", "x"}, {"added", std::nullopt}, {"readded", std::nullopt}}));
+
+    map.RemoveAll();
+    EXPECT_EQ(map.GetChanges().size(), 5u) << "RemoveAll records the kept key too";
+
+    map.StartChangeRecord({{"x", std::nullopt}});
+    EXPECT_EQ(map.GetChanges(), (std::vector<CMapStringToString::KeyChange>{{"x", std::nullopt}}));
+    map.StopChangeRecord();
+    map.SetAt("y", "1");
+    EXPECT_TRUE(map.GetChanges().empty());
+}
+
+} // namespace

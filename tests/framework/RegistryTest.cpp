@@ -1,0 +1,317 @@
+// The registry operations over the settings file and the autostart folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "MessageBoxRecorder.h"
+#include "Registry.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class RegistryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", test::configHome().toUtf8()); }
+
+    QString settingsPath() const { return m_home.path() + "/personal-dictionary/registry.reg"; }
+    QString autostartPath(const char* name) const { return m_home.path() + "/autostart/" + name + ".desktop"; }
+
+    void writeFile(const QString& path, const std::string& text)
+    {
+        QDir().mkpath(path.section('/', 0, -2));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    void writeSettings(const std::string& text) { writeFile(settingsPath(), text); }
+    static std::string readFile(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return "<missing>";
+        return f.readAll().toStdString();
+    }
+
+    // An open key, closed at the end of the test.
+    HKEY open(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS)
+    {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(root, path, 0, access, &key), ERROR_SUCCESS) << path;
+        m_open.push_back(key);
+        return key;
+    }
+    ~RegistryTest() override
+    {
+        for (HKEY key : m_open)
+            if (key)
+                RegCloseKey(key);
+    }
+
+    static LONG setString(HKEY key, const char* name, const std::string& text)
+    {
+        return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>(text.size() + 1));
+    }
+    static std::string queryString(HKEY key, const char* name, LONG expected = ERROR_SUCCESS)
+    {
+        char buffer[512] = {};
+        DWORD size = sizeof buffer;
+        EXPECT_EQ(RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size), expected);
+        return std::string(buffer, strnlen(buffer, size));
+    }
+
+    QTemporaryDir m_home;
+    test::MessageBoxRecorder m_boxes;
+    std::vector<HKEY> m_open;
+};
+
+const std::string kTwoKeys = "REGEDIT4\n\n"
+                             "[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\n"
+                             "\"Text\"=\"abc\"\n"
+                             "\"Nothing\"=hex(1):\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n";
+
+} // namespace
+
+TEST_F(RegistryTest, OpensOnlyKeysThatExist)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Dictionary.Document\\Options", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    writeSettings(kTwoKeys);
+    open(HKEY_CLASSES_ROOT, "dictionary.document\\OPTIONS");
+    open(HKEY_CLASSES_ROOT, "Dictionary.Document"); // a parent of a section
+    HKEY parent = open(HKEY_CLASSES_ROOT, "Dictionary.Document");
+    open(parent, "Options");
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Dictionary.Doc", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Dictionary.Document\\Options", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Dictionary.Document\\\\Options", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(m_boxes.shown().empty());
+}
+
+TEST_F(RegistryTest, QueryFollowsTheSizeRules)
+{
+    writeSettings(kTwoKeys);
+    HKEY key = open(HKEY_CLASSES_ROOT, "Dictionary.Document\\Options", KEY_READ);
+
+    EXPECT_EQ(RegQueryValueExA(key, "text", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "Absent", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+
+    DWORD type = 99, size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 4u);
+
+    char small[3] = {'x', 'x', 'x'};
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(std::string(small, 3), "xxx");
+
+    char exact[4];
+    size = sizeof exact;
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(exact), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(exact, 4), std::string("abc", 4));
+
+    size = sizeof exact;
+    EXPECT_EQ(RegQueryValueExA(key, "Nothing", nullptr, &type, reinterpret_cast<LPBYTE>(exact), &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 0u);
+
+    EXPECT_EQ(RegQueryValueExA(reinterpret_cast<HKEY>(0x1234), "Text", nullptr, nullptr, nullptr, nullptr),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(setString(key, "Text", "denied"), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(RegistryTest, EveryReadSeesTheLatestFile)
+{
+    writeSettings(kTwoKeys);
+    HKEY key = open(HKEY_CLASSES_ROOT, "Dictionary.Document\\Options");
+    EXPECT_EQ(queryString(key, "Text"), "abc");
+
+    writeSettings("REGEDIT4\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\n\"Text\"=\"changed\"\n");
+    EXPECT_EQ(queryString(key, "Text"), "changed");
+
+    writeSettings("REGEDIT4\n");
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(setString(key, "Text", "x"), ERROR_KEY_DELETED);
+    EXPECT_EQ(readFile(settingsPath()), "REGEDIT4\n");
+}
+
+TEST_F(RegistryTest, SetAndDeleteKeepOtherValuesAndNameCase)
+{
+    writeSettings(kTwoKeys);
+    HKEY key = open(HKEY_CLASSES_ROOT, "Dictionary.Document\\Options");
+    EXPECT_EQ(setString(key, "DefaultDocument", "/home/ann/words.dic"), ERROR_SUCCESS);
+    EXPECT_EQ(setString(key, "DEFAULTDOCUMENT", "/home/ann/other.dic"), ERROR_SUCCESS);
+    const BYTE height[4] = {0xF3, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(RegSetValueExA(key, "EnglishFontHeight", 0, REG_DWORD, height, 4), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "Empty", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "text"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "text"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegSetValueExA(key, "Line\nbreak", 0, REG_SZ, nullptr, 0), ERROR_INVALID_PARAMETER);
+
+    EXPECT_EQ(readFile(settingsPath()), "REGEDIT4\n\n"
+                                        "[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\n"
+                                        "\"Nothing\"=hex(1):\n"
+                                        "\"DefaultDocument\"=\"/home/ann/other.dic\"\n"
+                                        "\"EnglishFontHeight\"=dword:fffffff3\n"
+                                        "\"Empty\"=hex(1):\n"
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
+                                        "\n");
+    EXPECT_FALSE(QFile::exists(settingsPath() + ".tmp"));
+    EXPECT_EQ(QDir(m_home.path() + "/personal-dictionary").entryList(QDir::Files),
+              (QStringList{"registry.reg", "registry.reg.lock"}));
+}
+
+TEST_F(RegistryTest, DamagedFileIsReportedOnceAndNeverWrittenOver)
+{
+    const std::string damaged = "REGEDIT4\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\n\"Text\"=\"abc\n";
+    writeSettings(damaged);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Dictionary.Document\\Options", 0, KEY_ALL_ACCESS, &key), ERROR_BADDB);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_BADDB);
+    EXPECT_EQ(setString(HKEY_CLASSES_ROOT, "Text", "x"), ERROR_BADDB);
+    EXPECT_EQ(RegDeleteValueA(HKEY_CLASSES_ROOT, "Text"), ERROR_BADDB);
+
+    ASSERT_EQ(m_boxes.shown().size(), 1u);
+    const CString& text = m_boxes.shown()[0].text;
+    EXPECT_NE(text.find(settingsPath().toStdString()), CString::npos) << text;
+    EXPECT_NE(text.find("line 3"), CString::npos) << text;
+    EXPECT_EQ(m_boxes.shown()[0].type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(readFile(settingsPath()), damaged);
+}
+
+TEST_F(RegistryTest, UnreadableFileIsReported)
+{
+    QDir().mkpath(settingsPath()); // a folder where the file should be
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "X", 0, KEY_READ, &key), ERROR_REGISTRY_IO_FAILED);
+    ASSERT_EQ(m_boxes.shown().size(), 1u);
+    EXPECT_NE(m_boxes.shown()[0].text.find("cannot be read"), CString::npos);
+}
+
+TEST_F(RegistryTest, CreateKeySaysWhetherItCreated)
+{
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary",
+                              0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    EXPECT_EQ(setString(key, "", "/usr/bin/dictionary"), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "software\\microsoft", 0, nullptr, 0, KEY_READ, nullptr, &key,
+                              &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    RegCloseKey(key);
+    EXPECT_EQ(readFile(settingsPath()), "REGEDIT4\n\n"
+                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary]\n"
+                                        "@=\"/usr/bin/dictionary\"\n\n");
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, RunKeyValuesAreAutostartEntries)
+{
+    writeSettings(kTwoKeys);
+    HKEY run = open(HKEY_LOCAL_MACHINE, kRun);
+    EXPECT_EQ(RegQueryValueExA(run, "Glancio.exe", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+
+    // The path is data: quotes, $, %, ` and backslashes must not reach a shell
+    // or the field-code expansion.
+    const std::string program = "/opt/My Apps/Gl\"an`cio$HOME%d\\x";
+    ASSERT_EQ(setString(run, "Glancio.exe", program), ERROR_SUCCESS);
+    const std::string entry = readFile(autostartPath("Glancio.exe"));
+    EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"/opt/My Apps/Gl\\\\\"an\\\\`cio\\\\$HOME%%d\\\\\\\\x\"\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nX-KDE-autostart-after=panel\n"), std::string::npos);
+    EXPECT_EQ(readFile(settingsPath()), kTwoKeys);
+    EXPECT_EQ(queryString(run, "glancio.exe"), program);
+
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+    if (!validator.isEmpty()) {
+        QProcess p;
+        p.start(validator, {autostartPath("Glancio.exe")});
+        ASSERT_TRUE(p.waitForFinished());
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+    }
+
+    EXPECT_EQ(RegDeleteValueA(run, "Glancio.exe"), ERROR_SUCCESS);
+    EXPECT_FALSE(QFile::exists(autostartPath("Glancio.exe")));
+    EXPECT_EQ(RegDeleteValueA(run, "Glancio.exe"), ERROR_FILE_NOT_FOUND);
+
+    const DWORD one = 1;
+    EXPECT_EQ(RegSetValueExA(run, "Glancio.exe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(setString(run, "", "/bin/x"), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(setString(run, "a/b", "/bin/x"), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(setString(run, "Glancio.exe", ""), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RegistryTest, HiddenOrDisabledAutostartEntriesAreAbsent)
+{
+    writeSettings(kTwoKeys);
+    HKEY run = open(HKEY_LOCAL_MACHINE, kRun, KEY_READ);
+    writeFile(autostartPath("Other"), "[Desktop Entry]\nType=Application\nExec=other --flag\n");
+    EXPECT_EQ(queryString(run, "Other"), "other --flag");
+    writeFile(autostartPath("Other"), "[Desktop Entry]\nExec=other\nHidden=true\n");
+    EXPECT_EQ(RegQueryValueExA(run, "Other", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    writeFile(autostartPath("Other"), "[Desktop Entry]\nExec=other\nX-GNOME-Autostart-enabled=false\n");
+    EXPECT_EQ(RegQueryValueExA(run, "Other", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    writeFile(autostartPath("Other"), "[Other Group]\nExec=other\n");
+    EXPECT_EQ(RegQueryValueExA(run, "Other", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
+{
+    writeSettings(kTwoKeys);
+    constexpr int kWriters = 3;
+    constexpr int kValuesEach = 40;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "Dictionary.Document\\Options", 0, KEY_ALL_ACCESS, &key) != 0)
+                _exit(2);
+            for (int n = 0; n < kValuesEach; ++n) {
+                const std::string name = "w" + std::to_string(w) + "-" + std::to_string(n);
+                failures += setString(key, name.c_str(), name) != ERROR_SUCCESS;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    HKEY key = open(HKEY_CLASSES_ROOT, "Dictionary.Document\\Options", KEY_READ);
+    for (int w = 0; w < kWriters; ++w)
+        for (int n = 0; n < kValuesEach; ++n) {
+            const std::string name = "w" + std::to_string(w) + "-" + std::to_string(n);
+            EXPECT_EQ(queryString(key, name.c_str()), name);
+        }
+    EXPECT_EQ(queryString(key, "Text"), "abc");
+}
