@@ -8,7 +8,7 @@
 //
 //   BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 //       OnWmCreate(&CMainFrame::OnCreate),
-//       OnCommand(ID_SETTINGS, &CMainFrame::OnSettings),
+//       OnCommandId(ID_SETTINGS, &CMainFrame::OnSettings),
 //       OnUpdateCommandUI(ID_FILE_SAVE, &CMainFrame::OnUpdateFileSave),
 //   END_MESSAGE_MAP()
 //
@@ -140,9 +140,10 @@ inline CPoint pointFrom(LPARAM lParam)
 }
 } // namespace afx_detail
 
-// Command by id: ON_COMMAND.
+// Command by id: ON_COMMAND. (Not named OnCommand: inside a window class
+// that name is CWnd::OnCommand.)
 template <class T>
-AFX_MSGMAP_ENTRY OnCommand(UINT nID, void (T::*fn)())
+AFX_MSGMAP_ENTRY OnCommandId(UINT nID, void (T::*fn)())
 {
     return {WM_COMMAND, CN_COMMAND, nID, nID, [fn](CCmdTarget* p, CMessage&) { (afx_detail::target<T>(p)->*fn)(); }};
 }

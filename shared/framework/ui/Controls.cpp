@@ -250,7 +250,13 @@ int CListBox::DeleteString(UINT nIndex)
     if (!l || static_cast<int>(nIndex) >= l->count())
         return LB_ERR;
     const QSignalBlocker block(l);
+    const int selected = GetCurSel();
     delete l->takeItem(static_cast<int>(nIndex));
+    // Deleting the selected item leaves no selection.
+    if (selected == static_cast<int>(nIndex)) {
+        l->clearSelection();
+        l->setCurrentItem(nullptr, QItemSelectionModel::Clear);
+    }
     return l->count();
 }
 

@@ -20,8 +20,8 @@
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    OnCommand(IDOK, &CDialog::OnOK),
-    OnCommand(IDCANCEL, &CDialog::OnCancel),
+    OnCommandId(IDOK, &CDialog::OnOK),
+    OnCommandId(IDCANCEL, &CDialog::OnCancel),
     OnWmClose(&CDialog::OnClose),
 END_MESSAGE_MAP()
 
@@ -161,16 +161,34 @@ void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
         pWndCtrl->GetSafeWidget()->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+// The next (or previous) control of the dialog in tab order that takes the focus.
+void moveFocus(QWidget* dialog, bool forward)
+{
+    QWidget* start = QApplication::focusWidget();
+    if (!start || !dialog->isAncestorOf(start))
+        start = dialog;
+    QWidget* w = start;
+    do {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w != dialog && dialog->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(dialog) && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    } while (w != start);
+}
+} // namespace
+
 void CDialog::NextDlgCtrl()
 {
     if (GetSafeWidget())
-        GetSafeWidget()->focusNextChild();
+        moveFocus(GetSafeWidget(), true);
 }
 
 void CDialog::PrevDlgCtrl()
 {
     if (GetSafeWidget())
-        GetSafeWidget()->focusPreviousChild();
+        moveFocus(GetSafeWidget(), false);
 }
 
 UINT CDialog::GetDefID() const
@@ -191,7 +209,8 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
     auto* key = static_cast<const QKeyEvent*>(pMsg->event);
     if (key && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return FALSE;
-    QWidget* focus = QApplication::focusWidget();
+    // The key's receiver (normally the focus widget).
+    QWidget* focus = pMsg->hwnd ? pMsg->hwnd->GetSafeWidget() : nullptr;
     if (focus && !GetSafeWidget()->isAncestorOf(focus) && focus != GetSafeWidget())
         return FALSE;
     if (pMsg->wParam == VK_ESCAPE) {

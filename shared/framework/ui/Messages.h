@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Geometry.h"
+#include "String.h"
 #include "Types.h"
 
 using WPARAM = std::uintptr_t;
@@ -199,8 +200,9 @@ constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_NUMLOCK = 0x90;
 
 class QEvent;
-// One message as it passes through the layer (PreTranslateMessage). For
-// keys, event is the Qt key event it came from.
+// One message as it passes through the layer (PreTranslateMessage): hwnd
+// is the window it is for (a key's receiver); for keys, event is the Qt key
+// event it came from.
 struct MSG {
     const QEvent* event = nullptr;
     CWnd* hwnd = nullptr;

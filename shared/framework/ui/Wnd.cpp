@@ -24,6 +24,7 @@
 #include "Edit.h"
 #include "ListBox.h"
 #include "Static.h"
+#include "Styles.h"
 #include "WidgetProperties_p.h"
 #include "WinApp.h"
 
@@ -87,31 +88,34 @@ UINT virtualKey(int key)
     }
 }
 
-// Gives every window from the focus widget up to its top-level window a
-// chance to consume a key before the widget sees it (PreTranslateMessage).
+// Gives every window from the key's receiver up to its top-level window a
+// chance to consume the key before the receiver sees it (PreTranslateMessage).
 class PreTranslateFilter : public QObject {
 public:
     bool eventFilter(QObject* obj, QEvent* ev) override
     {
-        if (ev->type() != QEvent::KeyPress || !obj->isWidgetType())
+        if (ev->type() == QEvent::KeyRelease) {
+            m_event = nullptr;
+            return false;
+        }
+        if (ev->type() != QEvent::KeyPress || !obj->isWidgetType() || QApplication::activePopupWidget())
             return false;
         auto* w = static_cast<QWidget*>(obj);
-        // Only the first delivery: a key ignored by a widget travels on to
-        // its parents and passes this filter again.
-        QWidget* first = QApplication::focusWidget();
-        if (!first)
-            first = QApplication::activeWindow();
-        if (w != first || QApplication::activePopupWidget())
+        // A key the receiver ignores travels on to its parents and passes
+        // this filter again: only its first delivery counts.
+        if (ev == m_event && m_origin && w != m_origin && w->isAncestorOf(m_origin))
             return false;
+        m_event = ev;
+        m_origin = w;
         auto* key = static_cast<QKeyEvent*>(ev);
         MSG msg;
         msg.event = ev;
         msg.message = WM_KEYDOWN;
         msg.wParam = virtualKey(key->key());
+        msg.hwnd = CWnd::FromWidgetOrTemporary(w);
         QPointer<QWidget> guard(w);
         for (QWidget* p = w; p; p = p->parentWidget()) {
             if (CWnd* wnd = CWnd::FromWidget(p)) {
-                msg.hwnd = wnd;
                 if (wnd->PreTranslateMessage(&msg))
                     return true;
                 if (!guard)
@@ -122,6 +126,10 @@ public:
         }
         return false;
     }
+
+private:
+    const QEvent* m_event = nullptr;
+    QPointer<QWidget> m_origin;
 };
 
 void installPreTranslateFilter()
