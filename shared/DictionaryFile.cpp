@@ -1,0 +1,125 @@
+#include "DictionaryFile.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Archive.h"
+
+namespace {
+
+constexpr int kBufferSize = 4096;
+
+// Reads a whole open file into an empty map.
+void readAll(CFile& file, CMapStringToString& terms, CDictionaryFile::ZeroLength zeroLength)
+{
+    if (zeroLength == CDictionaryFile::ZeroLength::emptyDictionary && file.GetLength() == 0)
+        return;
+    CArchive ar(&file, CArchive::load, kBufferSize);
+    terms.Serialize(ar);
+    ar.Close();
+}
+
+void writeAll(CFile& file, CMapStringToString& terms)
+{
+    CArchive ar(&file, CArchive::store, kBufferSize);
+    terms.Serialize(ar);
+    ar.Close();
+    file.Close();
+}
+
+UINT saveFlags(CDictionaryFile::Missing missing)
+{
+    return CFile::modeWrite | CFile::modeSafeSave | (missing == CDictionaryFile::Missing::create ? CFile::modeCreate : 0);
+}
+
+bool sameValue(std::optional<std::string_view> a, const std::optional<CString>& b)
+{
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+// Applies ours' own changes onto theirs (the newer file). Returns the changes
+// still pending against theirs: those where ours now differs from it.
+std::vector<CMapStringToString::KeyChange> applyOwnChanges(const CMapStringToString& ours, CMapStringToString& theirs)
+{
+    std::vector<CMapStringToString::KeyChange> pending;
+    for (CMapStringToString::KeyChange& change : ours.GetChanges()) {
+        const std::optional<std::string_view> mine = ours.Find(change.key);
+        if (sameValue(mine, change.before))
+            continue; // changed and changed back, or only read: theirs stands
+        std::optional<CString> other;
+        if (auto found = theirs.Find(change.key))
+            other = CString(*found);
+        if (sameValue(mine, other))
+            continue;
+        if (mine)
+            theirs.SetAt(change.key, *mine);
+        else
+            theirs.RemoveKey(change.key);
+        pending.push_back({std::move(change.key), std::move(other)});
+    }
+    return pending;
+}
+
+} // namespace
+
+void CDictionaryFile::Load(const CString& path, CMapStringToString& terms, ZeroLength zeroLength)
+{
+    m_path = path;
+    m_identity = {};
+    m_zeroLength = zeroLength;
+    terms.StopChangeRecord();
+    terms.RemoveAll();
+
+    CMapStringToString loaded(10);
+    CFile file(path, CFile::modeRead | CFile::shareExclusive);
+    const CFileIdentity identity = file.GetIdentity();
+    readAll(file, loaded, zeroLength);
+    file.Close();
+
+    terms = std::move(loaded);
+    terms.StartChangeRecord();
+    m_identity = identity;
+}
+
+bool CDictionaryFile::Save(const CString& path, CMapStringToString& terms, Missing missing)
+{
+    CFile file(path, saveFlags(missing));
+    const CFileIdentity onDisk = file.GetIdentity();
+    const bool merge = !m_path.empty() && path == m_path && onDisk.valid && !(m_identity.valid && onDisk == m_identity);
+    if (merge) {
+        CMapStringToString theirs(10);
+        readAll(*file.OpenReplacedFile(), theirs, m_zeroLength);
+        std::vector<CMapStringToString::KeyChange> pending = applyOwnChanges(terms, theirs);
+        terms = std::move(theirs);
+        terms.StartChangeRecord(std::move(pending));
+        // terms are now this version plus pending changes, even if the write fails.
+        m_identity = onDisk;
+    }
+    writeAll(file, terms);
+
+    m_path = path;
+    m_identity = file.GetSavedIdentity();
+    terms.StartChangeRecord();
+    return merge;
+}
+
+void CDictionaryFile::Reset(CMapStringToString& terms)
+{
+    m_path.clear();
+    m_identity = {};
+    terms.StopChangeRecord();
+}
+
+void LoadTermFile(const CString& path, CMapStringToString& terms, CDictionaryFile::ZeroLength zeroLength)
+{
+    terms.RemoveAll();
+    CFile file(path, CFile::modeRead | CFile::shareExclusive);
+    readAll(file, terms, zeroLength);
+}
+
+void SaveTermFile(const CString& path, CMapStringToString& terms, CDictionaryFile::Missing missing)
+{
+    CFile file(path, saveFlags(missing));
+    writeAll(file, terms);
+}

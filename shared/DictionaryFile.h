@@ -1,0 +1,78 @@
+#pragma once
+
+// The dictionary file as both programs share it. The editor and the spy each
+// hold one CDictionaryFile beside their term map and read and write the file
+// only through it:
+//
+//   Load(path, terms)  empties terms, reads the whole file under an exclusive
+//                      lock, and remembers which version of the file it read.
+//   Save(path, terms)  writes the whole map by a safe save (a temporary file
+//                      beside the target, flushed and renamed over it). When
+//                      the file on disk is no longer the version last read or
+//                      written here, Save first re-reads it and applies this
+//                      program's own changes since then (added, replaced and
+//                      removed terms, taken from terms' change record) on top;
+//                      where both programs changed a term, this program's
+//                      change wins. terms then hold the merged dictionary and
+//                      Save returns true, so the editor refills its list.
+//
+// The programs change terms directly (operator[], SetAt, RemoveKey,
+// RemoveAll); the change record that Load and Save start on the map notes
+// what changed. Reading a term does not count as a change.
+//
+// Editor (CDictionaryDoc):   OnOpenDocument(path): m_file.Load(path, m_terms);
+//                            OnSaveDocument(path): if (m_file.Save(path, m_terms)) refill the view;
+//                            OnNewDocument:        m_terms.RemoveAll(); m_file.Reset(m_terms);
+// Spy (CGlancioDlg):         start-up:  m_file.Load(path, m_terms, CDictionaryFile::ZeroLength::damaged);
+//                            add word:  m_terms[word] = translation;
+//                                       m_file.Save(path, m_terms, CDictionaryFile::Missing::fail);
+//
+// Failures throw: CFileException for an open that fails (missing, no access,
+// or sharingViolation while the other program has the file open at that
+// instant) or a failed write; CArchiveException::endOfFile for a damaged
+// file. A failed Save leaves the old file whole and keeps terms' own changes
+// pending for the next Save. A file that could not be read is never
+// overwritten by a Save to the same path: Save re-reads it first and fails
+// the same way.
+#include "File.h"
+#include "MapStringToString.h"
+#include "String.h"
+
+class CDictionaryFile {
+public:
+    // How Load treats a file of zero bytes: the editor's framework opens it
+    // as an empty dictionary; the spy's reader meets it like a damaged file.
+    enum class ZeroLength { emptyDictionary, damaged };
+    // What Save does when the file does not exist: the editor creates it,
+    // the spy writes only into a file that exists.
+    enum class Missing { create, fail };
+
+    CDictionaryFile() = default;
+
+    // Empties terms and reads the file at path into them; terms stay empty
+    // when the read fails. Remembers path either way.
+    void Load(const CString& path, CMapStringToString& terms, ZeroLength zeroLength = ZeroLength::emptyDictionary);
+
+    // Writes terms to path, merging first as described above when path is
+    // the remembered one; any other path (Save As) is replaced by terms as
+    // they are. Returns true when it merged changes from disk into terms.
+    bool Save(const CString& path, CMapStringToString& terms, Missing missing = Missing::create);
+
+    // Forgets the remembered file and stops terms' change record (a new,
+    // untitled document).
+    void Reset(CMapStringToString& terms);
+
+    const CString& GetPath() const { return m_path; }
+
+private:
+    CString m_path;
+    CFileIdentity m_identity; // the version of m_path that terms were last in step with
+    ZeroLength m_zeroLength = ZeroLength::emptyDictionary;
+};
+
+// The whole file in one go, without remembering anything: an exclusive open
+// and a 4096-byte archive buffer; SaveTermFile saves safely.
+void LoadTermFile(const CString& path, CMapStringToString& terms,
+                  CDictionaryFile::ZeroLength zeroLength = CDictionaryFile::ZeroLength::emptyDictionary);
+void SaveTermFile(const CString& path, CMapStringToString& terms,
+                  CDictionaryFile::Missing missing = CDictionaryFile::Missing::create);

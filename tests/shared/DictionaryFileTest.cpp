@@ -1,0 +1,237 @@
+// Saving the shared dictionary without losing the other program's work.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "Archive.h"
+#include "DictionaryFile.h"
+#include "MemFile.h"
+
+namespace {
+
+using Terms = std::map<std::string, std::string>;
+
+Terms toTerms(const CMapStringToString& map)
+{
+    Terms terms;
+    for (auto [key, value] : map)
+        terms.emplace(key, value);
+    return terms;
+}
+
+class DictionaryFileTest : public testing::Test {
+protected:
+    void SetUp() override { m_path = (m_dir.path() + "/terms.dic").toStdString(); }
+
+    void put(const Terms& terms)
+    {
+        CMapStringToString map(10);
+        for (const auto& [k, v] : terms)
+            map.SetAt(k, v);
+        SaveTermFile(m_path, map);
+    }
+
+    void putBytes(const std::string& bytes) { std::ofstream(m_path, std::ios::binary) << bytes; }
+
+    std::string bytes() const
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    Terms onDisk() const
+    {
+        CMapStringToString map(10);
+        LoadTermFile(m_path, map);
+        return toTerms(map);
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_path;
+};
+
+TEST_F(DictionaryFileTest, LoadAndSaveTheWholeFile)
+{
+    put({{"cat", "кот"}, {"dog", "собака"}});
+    CDictionaryFile file;
+    CMapStringToString terms(10);
+    terms.SetAt("stale", "from before");
+    file.Load(m_path, terms);
+    EXPECT_EQ(toTerms(terms), (Terms{{"cat", "кот"}, {"dog", "собака"}}));
+
+    terms["Apple"] = "яблоко";
+    terms.RemoveKey("dog");
+    EXPECT_FALSE(file.Save(m_path, terms));
+    EXPECT_EQ(onDisk(), (Terms{{"cat", "кот"}, {"Apple", "яблоко"}}));
+    EXPECT_TRUE(terms.GetChanges().empty());
+}
+
+TEST_F(DictionaryFileTest, AnotherProgramsSaveIsMergedAndOwnChangesWin)
+{
+    put({{"both", "старый"}, {"gone", "уйдёт"}, {"read", "читали"}, {"theirs", "их старый"}, {"kept", "остаётся"}});
+    CDictionaryFile editorFile, spyFile;
+    CMapStringToString editor(10), spy(10);
+    editorFile.Load(m_path, editor);
+    spyFile.Load(m_path, spy);
+
+    spy["Added"] = "шпион";
+    spy["both"] = "шпиона";
+    spy["theirs"] = "их новый";
+    spy.RemoveKey("kept");
+    EXPECT_FALSE(spyFile.Save(m_path, spy));
+
+    editor.SetAt("mine", "редактор");
+    editor.SetAt("both", "редактора");
+    editor.RemoveKey("gone");
+    CString ignored = editor["read"];       // reading is not a change
+    editor.SetAt("kept", "временно");       // changed and changed back
+    editor.SetAt("kept", "остаётся");
+    EXPECT_TRUE(editorFile.Save(m_path, editor));
+
+    const Terms merged{{"Added", "шпион"}, {"both", "редактора"}, {"read", "читали"}, {"theirs", "их новый"}, {"mine", "редактор"}};
+    EXPECT_EQ(onDisk(), merged);
+    EXPECT_EQ(toTerms(editor), merged) << "the editor now holds the merged dictionary";
+
+    // The spy saves again with nothing new of its own: it takes the editor's work.
+    EXPECT_TRUE(spyFile.Save(m_path, spy));
+    EXPECT_EQ(onDisk(), merged);
+    EXPECT_EQ(toTerms(spy), merged);
+}
+
+TEST_F(DictionaryFileTest, TwoWritersSavingAtOnceLoseNoTerm)
+{
+    put({{"shared", "общий"}});
+    constexpr int kTermsEach = 150;
+    std::atomic<int> lockedOpens = 0;
+    auto writer = [&](const std::string& prefix) {
+        CDictionaryFile file;
+        CMapStringToString terms(10);
+        for (;;) {
+            try {
+                file.Load(m_path, terms, CDictionaryFile::ZeroLength::damaged);
+                break;
+            } catch (const CFileException& e) {
+                ASSERT_EQ(e.m_cause, CFileException::sharingViolation);
+            }
+        }
+        for (int i = 0; i < kTermsEach; ++i) {
+            terms[prefix + std::to_string(i)] = "перевод " + std::to_string(i);
+            for (;;) {
+                try {
+                    file.Save(m_path, terms, CDictionaryFile::Missing::fail);
+                    break;
+                } catch (const CFileException& e) {
+                    ASSERT_EQ(e.m_cause, CFileException::sharingViolation);
+                    ++lockedOpens; // the other writer holds the file this instant: try again
+                }
+            }
+        }
+    };
+    std::thread a(writer, "alpha");
+    std::thread b(writer, "beta");
+    a.join();
+    b.join();
+
+    const Terms result = onDisk();
+    EXPECT_EQ(result.size(), 2u * kTermsEach + 1);
+    for (int i = 0; i < kTermsEach; ++i) {
+        EXPECT_EQ(result.count("alpha" + std::to_string(i)), 1u) << i;
+        EXPECT_EQ(result.count("beta" + std::to_string(i)), 1u) << i;
+    }
+    EXPECT_EQ(result.at("shared"), "общий");
+    RecordProperty("lockedOpens", lockedOpens.load());
+}
+
+TEST_F(DictionaryFileTest, AFailedSaveKeepsOwnChangesForTheNextOne)
+{
+    put({{"cat", "кот"}});
+    CDictionaryFile file;
+    CMapStringToString terms(10);
+    file.Load(m_path, terms);
+    terms["dog"] = "собака";
+
+    {
+        CFile holder(m_path, CFile::modeRead); // the other program, at that instant
+        EXPECT_THROW(file.Save(m_path, terms), CFileException);
+    }
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(m_path)));
+    try {
+        file.Save(m_path, terms, CDictionaryFile::Missing::fail);
+        ADD_FAILURE() << "saved into a deleted file";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(m_path))) << "the spy does not recreate a deleted file";
+
+    put({{"cat", "кот"}, {"owl", "сова"}});
+    EXPECT_TRUE(file.Save(m_path, terms));
+    EXPECT_EQ(onDisk(), (Terms{{"cat", "кот"}, {"dog", "собака"}, {"owl", "сова"}}));
+}
+
+TEST_F(DictionaryFileTest, AFileThatCannotBeReadIsNeverOverwritten)
+{
+    const std::string damaged("\x02\x00\x03" "cat\x03\xEA\xEE\xF2", 10);
+    putBytes(damaged);
+    CDictionaryFile file;
+    CMapStringToString terms(10);
+    EXPECT_THROW(file.Load(m_path, terms), CArchiveException);
+    EXPECT_TRUE(terms.IsEmpty());
+
+    terms["word"] = "слово";
+    EXPECT_THROW(file.Save(m_path, terms), CArchiveException);
+    EXPECT_EQ(bytes(), damaged);
+
+    // Loaded fine, then damaged on disk by someone else: the same.
+    put({{"cat", "кот"}});
+    file.Load(m_path, terms);
+    putBytes(damaged);
+    terms["word"] = "слово";
+    EXPECT_THROW(file.Save(m_path, terms), CArchiveException);
+    EXPECT_EQ(bytes(), damaged);
+}
+
+TEST_F(DictionaryFileTest, SaveAsReplacesAnotherFile)
+{
+    put({{"cat", "кот"}});
+    CDictionaryFile file;
+    CMapStringToString terms(10);
+    file.Load(m_path, terms);
+    const std::string other = (m_dir.path() + "/other.dic").toStdString();
+    {
+        CMapStringToString old(10);
+        old.SetAt("old", "старое");
+        SaveTermFile(other, old);
+    }
+    EXPECT_FALSE(file.Save(other, terms));
+    EXPECT_EQ(file.GetPath(), other);
+    CMapStringToString back(10);
+    LoadTermFile(other, back);
+    EXPECT_EQ(toTerms(back), (Terms{{"cat", "кот"}}));
+}
+
+TEST_F(DictionaryFileTest, ZeroLengthFile)
+{
+    putBytes("");
+    CDictionaryFile file;
+    CMapStringToString terms(10);
+    file.Load(m_path, terms);
+    EXPECT_TRUE(terms.IsEmpty());
+    try {
+        file.Load(m_path, terms, CDictionaryFile::ZeroLength::damaged);
+        ADD_FAILURE() << "read a zero-length file";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+    }
+}
+
+} // namespace
