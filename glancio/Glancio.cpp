@@ -7,7 +7,7 @@
 
 CRegistrySettings theSettings;
 CGlancioApp theApp;
-const HKL g_hklRussian = 0x04190419; // language 0x0419, layout 0x0419
+extern const HKL g_hklRussian = 0x04190419; // language 0x0419, layout 0x0419
 
 int main(int argc, char** argv)
 {

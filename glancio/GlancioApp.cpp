@@ -8,10 +8,6 @@
 
 extern CRegistrySettings theSettings;
 
-BEGIN_MESSAGE_MAP(CGlancioApp, CWinApp)
-    OnCommand(ID_HELP, &CWinApp::OnHelp),
-END_MESSAGE_MAP()
-
 CGlancioApp::CGlancioApp() = default;
 
 BOOL CGlancioApp::InitInstance()
@@ -42,7 +38,8 @@ BOOL CGlancioApp::InitInstance()
         path.clear();
     }
 
-    if (dlg.DoModal() == IDOK && !path.empty()) {
+    const INT_PTR result = dlg.DoModal();
+    if (result == IDOK && !path.empty()) {
         try {
             dlg.SaveTerms(path);
         } catch (const CException&) {

@@ -12,6 +12,4 @@ public:
     // CWinApp
     BOOL InitInstance() override;
     int ExitInstance() override;
-
-    DECLARE_MESSAGE_MAP()
 };

@@ -84,9 +84,9 @@ BEGIN_MESSAGE_MAP(CGlancioDlg, CDialog)
     OnWmShowWindow(&CGlancioDlg::OnShowWindow),
     OnWmMouseMove(&CGlancioDlg::OnMouseMove),
     OnEnSetFocus(IDC_TRANSLATION, &CGlancioDlg::OnSetFocusTranslation),
-    OnCommand(ID_GOTO_DICTIONARY, &CGlancioDlg::OnGoToDictionary),
-    OnCommand(ID_ADD_WORD_MODE, &CGlancioDlg::OnAddWordMode),
-    OnCommand(ID_SHUTDOWN, &CGlancioDlg::OnShutdown),
+    OnCommandId(ID_GOTO_DICTIONARY, &CGlancioDlg::OnGoToDictionary),
+    OnCommandId(ID_ADD_WORD_MODE, &CGlancioDlg::OnAddWordMode),
+    OnCommandId(ID_SHUTDOWN, &CGlancioDlg::OnShutdown),
     OnBnClicked(IDC_ADD, &CGlancioDlg::OnAddWord),
 END_MESSAGE_MAP()
 
@@ -95,6 +95,7 @@ CGlancioDlg::CGlancioDlg(CWnd* pParent)
     , m_btnAdd(IDB_ADD_BUTTON, CSize(23, 23))
     , m_brBackground(kLightYellow)
 {
+    AfxInstallOwnerDrawButtons();
     m_bAddWordMode = FALSE;
     m_bFirstShow = TRUE;
     m_strWord.clear();
@@ -146,7 +147,8 @@ BOOL CGlancioDlg::OnInitDialog()
         widget()->setWindowIcon(*m_hIcon);
 
     m_bmpBackground.LoadBitmap(IDB_BACKGROUND);
-    CClientDC dc(this);
+    CDC dc;
+    dc.AttachWindow(widget());
     m_dcBackground.CreateCompatibleDC(&dc);
     if (m_bmpBackground.GetSafeHandle())
         m_dcBackground.SelectObject(&m_bmpBackground);
@@ -216,7 +218,9 @@ void CGlancioDlg::OnIconRButtonDown()
 
 void CGlancioDlg::OnPaint()
 {
-    CPaintDC dc(this);
+    QPainter painter(widget());
+    CDC dc;
+    dc.AttachPainter(&painter);
     if (widget()->isMinimized()) {
         CRect rect;
         GetClientRect(&rect);

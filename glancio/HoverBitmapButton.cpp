@@ -1,34 +1,26 @@
 #include "HoverBitmapButton.h"
 
-#include <QEvent>
-#include <QObject>
 #include <QWidget>
+
+#include "ControlFactory.h"
 
 #include "OwnerDrawButton.h"
 
-// Turns the widget's leave event into the move outside the capture delivers.
-class CHoverBitmapButton::LeaveWatch : public QObject {
-public:
-    LeaveWatch(CHoverBitmapButton* button, QObject* parent) : QObject(parent), m_button(button) {}
-    void forget() { m_button = nullptr; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_button && event->type() == QEvent::Leave && m_button->m_bCapture)
-            m_button->OnMouseMove(0, CPoint(-1, -1));
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    CHoverBitmapButton* m_button;
-};
+void AfxInstallOwnerDrawButtons()
+{
+    AfxSetOwnerDrawWidgetFactory("BUTTON", [](const DLGITEMTEMPLATE& item, QWidget* parent) -> QWidget* {
+        auto* button = new OwnerDrawButton(QString::fromStdString(item.text), parent);
+        button->setControlId(item.id);
+        return button;
+    });
+}
 
 BEGIN_MESSAGE_MAP(CHoverBitmapButton, CButton)
     OnWmMouseMove(&CHoverBitmapButton::OnMouseMove),
     OnWmLButtonDown(&CHoverBitmapButton::OnLButtonDown),
     OnWmLButtonUp(&CHoverBitmapButton::OnLButtonUp),
     OnWmNcHitTest(&CHoverBitmapButton::OnNcHitTest),
+    OnMessage(WM_MOUSELEAVE, &CHoverBitmapButton::OnMouseLeave),
 END_MESSAGE_MAP()
 
 CHoverBitmapButton::CHoverBitmapButton(UINT nBitmapId, CSize frameSize)
@@ -37,16 +29,13 @@ CHoverBitmapButton::CHoverBitmapButton(UINT nBitmapId, CSize frameSize)
     m_bmpFrames.LoadBitmap(nBitmapId);
 }
 
-CHoverBitmapButton::~CHoverBitmapButton()
-{
-    if (m_leaveWatch)
-        m_leaveWatch->forget();
-}
+CHoverBitmapButton::~CHoverBitmapButton() = default;
 
 void CHoverBitmapButton::PreSubclassWindow()
 {
     CButton::PreSubclassWindow();
-    CClientDC dc(this);
+    CDC dc;
+    dc.AttachWindow(widget());
     m_dcMemory.CreateCompatibleDC(&dc);
     if (m_bmpFrames.GetSafeHandle())
         m_dcMemory.SelectObject(&m_bmpFrames);
@@ -55,8 +44,6 @@ void CHoverBitmapButton::PreSubclassWindow()
     if (QWidget* w = widget()) {
         w->setMouseTracking(true);
         w->setCursor(Qt::ArrowCursor);
-        m_leaveWatch = new LeaveWatch(this, w);
-        w->installEventFilter(m_leaveWatch);
         if (auto* button = qobject_cast<OwnerDrawButton*>(w))
             button->setOwnerDrawHandler(this);
     }
@@ -89,8 +76,15 @@ void CHoverBitmapButton::OnMouseMove(UINT, CPoint point)
     CRect client;
     GetClientRect(&client);
     SetHover(client.PtInRect(point));
-    if (GetCurrentMessage())
-        Default();
+    Default();
+}
+
+LRESULT CHoverBitmapButton::OnMouseLeave(WPARAM, LPARAM)
+{
+    if (m_bCapture)
+        SetHover(FALSE);
+    Default();
+    return 0;
 }
 
 void CHoverBitmapButton::OnLButtonDown(UINT, CPoint)

@@ -8,6 +8,9 @@
 #include "GdiObjects.h"
 #include "OwnerDraw.h"
 
+// Makes BS_OWNERDRAW buttons of dialog templates owner-drawn widgets.
+void AfxInstallOwnerDrawButtons();
+
 class CHoverBitmapButton : public CButton, public OwnerDrawHandler {
 public:
     enum Frame { kNormal = 0, kPressed = 1, kHover = 2 };
@@ -32,9 +35,10 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);
     LRESULT OnNcHitTest(CPoint point);
-
     // The capture of hover tracking: Qt tells a widget when the pointer
     // leaves it, which is the move outside that the capture would deliver.
+    LRESULT OnMouseLeave(WPARAM, LPARAM);
+
     void SetCapture();
     void ReleaseCapture();
     // Invalidates the whole button with erasing: it is drawn again in full.
@@ -47,8 +51,6 @@ protected:
     CBitmap m_bmpFrames;
 
 private:
-    class LeaveWatch;
-    LeaveWatch* m_leaveWatch = nullptr; // owned by the button's widget
     BOOL m_bCapture = FALSE;
 
     DECLARE_MESSAGE_MAP()

@@ -2,8 +2,10 @@
 // end at once, write or leave the dictionary alone.
 #include "GlancioApp.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,31 +32,33 @@ protected:
     bool runSpy(const std::function<void(CGlancioDlg&)>& end)
     {
         bool ran = false;
-        spytest::whenModal([&] {
+        QObject context; // the wait ends with this call
+        auto popup = [this] { return dynamic_cast<CGlancioDlg*>(app.m_pMainWnd); };
+        spytest::whenReady(&context, [popup] { return popup() && popup()->IsModal(); }, [&, popup] {
             ran = true;
-            auto* dlg = dynamic_cast<CGlancioDlg*>(app.m_pMainWnd);
-            if (!dlg) {
-                ADD_FAILURE() << "the popup is the main window";
-                return;
-            }
+            CGlancioDlg* dlg = popup();
             if (end)
                 end(*dlg);
-            if (dlg->IsModal())
-                dlg->EndDialog(IDCANCEL);
+            QTimer::singleShot(0, &context, [popup] {
+                if (popup() && popup()->IsModal())
+                    popup()->EndDialog(IDCANCEL);
+            });
         });
         EXPECT_FALSE(app.InitInstance());
         EXPECT_EQ(app.m_pMainWnd, nullptr);
-        // A step scheduled for a modal run that never came must not linger.
-        QTest::qWait(20);
+        // The end of the main window asked the event loop to quit; let that
+        // happen here so the next test's loops run.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         return ran;
     }
 
     static void shutdown(CGlancioDlg& dlg) { dlg.SendMessage(WM_COMMAND, 32771, 0); }
     static void cancel(CGlancioDlg& dlg) { dlg.EndDialog(IDCANCEL); }
 
-    spytest::FakePlatform fake;
-    test::MessageBoxRecorder boxes;
     CGlancioApp app;
+    spytest::FakePlatform fake;
+    test::MessageBoxRecorder boxes; // after the application, which installs its own sink
 };
 
 TEST_F(GlancioAppTest, MissingValueWarnsOnceRunsEmptyAndWritesNothing)

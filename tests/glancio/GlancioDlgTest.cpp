@@ -56,15 +56,13 @@ protected:
     // Runs the popup modally; step runs once the spy sits hidden in the tray.
     INT_PTR run(const std::function<void()>& step)
     {
-        spytest::whenModal([this, step] {
-            if (!QTest::qWaitFor([this] { return !probe.firstShow(); }, 5000)) {
-                ADD_FAILURE() << "the first show was never undone";
-                dlg.EndDialog(IDCANCEL);
-                return;
-            }
+        spytest::whenReady(&context, [this] { return dlg.IsModal() && !probe.firstShow(); }, [this, step] {
             step();
-            if (dlg.IsModal())
-                dlg.EndDialog(IDABORT);
+            // Unless the step ended the run, end it with neither OK nor cancel.
+            QTimer::singleShot(0, &context, [this] {
+                if (dlg.IsModal())
+                    dlg.EndDialog(3);
+            });
         });
         return dlg.DoModal();
     }
@@ -82,20 +80,37 @@ protected:
     CString path;
     CGlancioDlg dlg;
     GlancioDlgProbe probe{dlg};
+    QObject context; // ends the test's pending steps with it
+};
+
+// Counts the shows of top-level windows.
+struct ShowCounter : QObject {
+    int shows = 0;
+    ShowCounter() { qApp->installEventFilter(this); }
+    ~ShowCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+            ++shows;
+        return false;
+    }
 };
 
 TEST_F(GlancioDlgTest, StartsHiddenWithoutEverShowingAndAddsTheTrayIcon)
 {
-    int shows = 0;
+    ShowCounter counter;
     run([&] {
+        EXPECT_EQ(counter.shows, 0) << "the first show is undone before it reaches the screen";
         EXPECT_FALSE(visible());
         ASSERT_EQ(fake.tray.Icons().size(), 1u);
         EXPECT_EQ(fake.tray.Icons()[0].uID, 99u);
         EXPECT_EQ(fake.tray.Icons()[0].szTip, "Glancio Book");
         EXPECT_FALSE(fake.tray.Icons()[0].hIcon.isNull());
         EXPECT_EQ(probe.window()->windowTitle(), QStringLiteral("Glancio Book"));
+        clickTray();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000)) << "later shows go through";
+        EXPECT_EQ(counter.shows, 1);
     });
-    (void)shows;
 }
 
 TEST_F(GlancioDlgTest, LeftClickShowsThePopupAtTheCornerWithTheCounter)

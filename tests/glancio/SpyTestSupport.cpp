@@ -48,7 +48,7 @@ const bool g_settingsPrepared = [] {
 } // namespace
 
 CRegistrySettings theSettings;
-const HKL g_hklRussian = 0x04190419;
+extern const HKL g_hklRussian = 0x04190419;
 
 namespace spytest {
 
@@ -98,9 +98,18 @@ FakePlatform::~FakePlatform()
     platform::NotificationArea::setInstance(nullptr);
 }
 
-void whenModal(std::function<void()> step)
+void whenReady(QObject* context, std::function<bool()> ready, std::function<void()> step)
 {
-    QTimer::singleShot(0, [step = std::move(step)] { step(); });
+    auto* timer = new QTimer(context);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, ready = std::move(ready), step = std::move(step)] {
+        if (!ready())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step();
+    });
+    timer->start();
 }
 
 } // namespace spytest

@@ -4,6 +4,7 @@
 // the fake tray, clipboard and keyboard layout, and a way to act inside the
 // popup's modal run.
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <map>
@@ -36,7 +37,8 @@ struct FakePlatform {
     ~FakePlatform();
 };
 
-// Runs step once the modal loop that starts next is running (and idle).
-void whenModal(std::function<void()> step);
+// Runs step once, as soon as ready() holds, from the event loop; context
+// ends the wait when it goes away.
+void whenReady(QObject* context, std::function<bool()> ready, std::function<void()> step);
 
 } // namespace spytest
