@@ -31,11 +31,15 @@ struct StateCase {
     friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class HoverButtonFixture {
+// The spy's resources, before the button loads its strip.
+struct SpyResources {
+    SpyResources() { framework::setResourceRoot(QStringLiteral(":/glancio")); }
+};
+
+class HoverButtonFixture : SpyResources {
 public:
     HoverButtonFixture()
     {
-        framework::setResourceRoot(QStringLiteral(":/glancio"));
         parent.resize(100, 60);
         // The template's 15 x 11 dialog units; the button makes itself 23 x 23.
         control = new OwnerDrawButton(&parent);
@@ -84,7 +88,10 @@ TEST_P(HoverBitmapButtonStateTest, FollowsTheTable)
         EXPECT_EQ(f.button.IsHovering(), step.hover) << "after step " << n;
         EXPECT_EQ(f.button.GetFrame(), step.frame) << "after step " << n;
         EXPECT_EQ(f.button.HasCapture(), step.capture) << "after step " << n;
-        EXPECT_EQ(f.shown(), f.frame(step.frame)) << "the picture of step " << n << " is frame " << step.frame;
+        const QImage shown = f.shown(), expected = f.frame(step.frame);
+        EXPECT_EQ(shown, expected) << "the picture of step " << n << " is frame " << step.frame << ": "
+                                   << shown.width() << "x" << shown.height() << " " << shown.pixel(11, 11) << " vs "
+                                   << expected.width() << "x" << expected.height() << " " << expected.pixel(11, 11);
     }
 }
 
