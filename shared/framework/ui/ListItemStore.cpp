@@ -20,6 +20,14 @@ std::uint64_t ListItemStore::fold(const QString& text)
     return f;
 }
 
+std::uint64_t ListItemStore::keyHead(const std::string& key)
+{
+    std::uint64_t h = 0;
+    for (size_t i = 0; i < 8; ++i)
+        h = (h << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return h;
+}
+
 void ListItemStore::clear()
 {
     m_blocks.clear();
@@ -90,8 +98,10 @@ void ListItemStore::insert(int index, Item item)
                                   : locate(index);
     Block& block = m_blocks[place.block];
     const int height = item.height;
+    const std::uint64_t head = keyHead(item.key);
     block.items.insert(block.items.begin() + place.offset, std::move(item));
     block.folds.insert(block.folds.begin() + place.offset, f);
+    block.keyHeads.insert(block.keyHeads.begin() + place.offset, head);
     block.height += height;
     ++m_size;
     if (static_cast<int>(block.items.size()) > kMaxBlock) {
@@ -100,8 +110,10 @@ void ListItemStore::insert(int index, Item item)
         tail.items.assign(std::make_move_iterator(block.items.begin() + half),
                           std::make_move_iterator(block.items.end()));
         tail.folds.assign(block.folds.begin() + half, block.folds.end());
+        tail.keyHeads.assign(block.keyHeads.begin() + half, block.keyHeads.end());
         block.items.erase(block.items.begin() + half, block.items.end());
         block.folds.erase(block.folds.begin() + half, block.folds.end());
+        block.keyHeads.erase(block.keyHeads.begin() + half, block.keyHeads.end());
         for (const Item& i : tail.items)
             tail.height += i.height;
         block.height -= tail.height;
@@ -121,6 +133,7 @@ void ListItemStore::erase(int index)
     const int height = block.items[place.offset].height;
     block.items.erase(block.items.begin() + place.offset);
     block.folds.erase(block.folds.begin() + place.offset);
+    block.keyHeads.erase(block.keyHeads.begin() + place.offset);
     block.height -= height;
     --m_size;
     if (block.items.empty()) {
@@ -202,15 +215,24 @@ int ListItemStore::indexAtY(std::int64_t y) const
     return before + static_cast<int>(block.items.size());
 }
 
-int ListItemStore::sortedPosition(const QCollatorSortKey& key) const
+int ListItemStore::sortedPosition(const std::string& key) const
 {
+    const std::uint64_t head = keyHead(key);
     int low = 0;
     int high = m_size - 1;
     while (low <= high) {
         const int mid = (low + high) / 2;
-        const Item& item = at(mid);
-        // Items without a key (inserted before sorting was asked for) sort last.
-        const int c = item.key ? item.key->compare(key) : 1;
+        const Place place = locate(mid);
+        const Block& block = m_blocks[place.block];
+        const std::uint64_t itemHead = block.keyHeads[place.offset];
+        int c;
+        if (itemHead != head) {
+            c = itemHead < head ? -1 : 1;
+        } else {
+            const std::string& itemKey = block.items[place.offset].key;
+            // Items without a key (inserted before sorting was asked for) sort last.
+            c = itemKey.empty() ? 1 : itemKey.compare(key);
+        }
         if (c == 0)
             return mid;
         if (c > 0)

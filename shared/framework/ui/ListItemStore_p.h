@@ -4,14 +4,14 @@
 // kMaxBlock items, with a Fenwick tree over the blocks' item counts and
 // pixel heights, so that reaching item n, the item at pixel y and the y of
 // item n take O(log n), and inserting or deleting moves at most one block.
-// Each item keeps its collation key (sorted lists) and its first four UTF-16
+// Each item keeps its collation key (sorted lists), whose first bytes sit in
+// a per-block array so that a binary search mostly reads those, and its first four UTF-16
 // units case-folded, which lets a prefix search skip most items without
 // decoding their text.
-#include <QCollatorSortKey>
 #include <QString>
 
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "String.h"
@@ -22,7 +22,7 @@ public:
         CString text;
         std::uintptr_t data = 0;
         int height = 0;
-        std::optional<QCollatorSortKey> key;
+        std::string key; // collation key (sorted lists), empty for none
     };
 
     int size() const { return m_size; }
@@ -43,7 +43,7 @@ public:
     // Where the platform's sorted insertion puts `key`: a binary search over
     // the list as it stands, giving an equal item's index or the first
     // greater one.
-    int sortedPosition(const QCollatorSortKey& key) const;
+    int sortedPosition(const std::string& key) const;
 
     // The first item after startAfter, wrapping around, whose text begins with
     // prefix (exact: equals it), ignoring case; -1 when none.
@@ -51,11 +51,14 @@ public:
 
     // The four leading code units, folded; all ones when one is a surrogate.
     static std::uint64_t fold(const QString& text);
+    // The first eight bytes of a key as a number that orders like the key.
+    static std::uint64_t keyHead(const std::string& key);
 
 private:
     struct Block {
         std::vector<Item> items;
         std::vector<std::uint64_t> folds;
+        std::vector<std::uint64_t> keyHeads; // first eight key bytes, for quick comparisons
         std::int64_t height = 0;
     };
     struct Place {
@@ -70,7 +73,7 @@ private:
     bool matches(const Item& item, std::uint64_t fold, std::uint64_t mask, std::uint64_t wanted,
                  const QString& prefix, bool exact) const;
 
-    static constexpr int kMaxBlock = 512;
+    static constexpr int kMaxBlock = 256;
 
     std::vector<Block> m_blocks;
     // 1-based Fenwick trees over m_blocks.
