@@ -84,11 +84,10 @@ int OwnerDrawListBox::insertItem(int index, const CString& text, std::string key
 {
     ListItemStore::Item item;
     item.text = text;
-    item.height = standardItemHeight();
     item.key = std::move(key);
     if (item.key.empty() && m_sorted)
         item.key = m_collation.key(toQString(text));
-    m_items.insert(index, std::move(item));
+    m_items.insert(index, std::move(item), standardItemHeight());
     if (index <= m_curSel)
         ++m_curSel;
     if (index <= m_caret && m_items.size() > 1)
@@ -195,7 +194,7 @@ int OwnerDrawListBox::itemHeight(int index) const
         return standardItemHeight();
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
-    return m_items.at(index).height;
+    return m_items.height(index);
 }
 
 int OwnerDrawListBox::setItemHeight(int index, int height)
@@ -218,7 +217,7 @@ int OwnerDrawListBox::scrollY() const
 CRect OwnerDrawListBox::clientItemRect(int index) const
 {
     const std::int64_t y = m_items.yOf(index) - scrollY();
-    const int h = m_items.at(index).height;
+    const int h = m_items.height(index);
     const auto top = static_cast<int>(std::clamp<std::int64_t>(y, INT_MIN / 2, INT_MAX / 2));
     return CRect(0, top, viewport()->width(), top + h);
 }
@@ -269,7 +268,7 @@ void OwnerDrawListBox::ensureVisible(int index)
 {
     ensureScrollRange();
     const std::int64_t y = m_items.yOf(index);
-    const std::int64_t bottom = y + m_items.at(index).height;
+    const std::int64_t bottom = y + m_items.height(index);
     const int page = viewport()->height();
     const int top = scrollY();
     if (y < top)
@@ -415,7 +414,7 @@ void OwnerDrawListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     case Qt::Key_PageUp: {
-        int to = m_items.indexAtY(std::max<std::int64_t>(0, m_items.yOf(from) + m_items.at(from).height - page));
+        int to = m_items.indexAtY(std::max<std::int64_t>(0, m_items.yOf(from) + m_items.height(from) - page));
         to = std::max(0, to < from - 1 ? to + 1 : from - 1);
         userSelect(to);
         return;
