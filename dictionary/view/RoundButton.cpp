@@ -1,7 +1,5 @@
 #include "RoundButton.h"
 
-#include "OwnerDrawButton.h"
-
 IMPLEMENT_DYNAMIC(CRoundButton, CButton)
 
 namespace {
@@ -28,9 +26,6 @@ CRoundButton::~CRoundButton() = default;
 void CRoundButton::PreSubclassWindow()
 {
     CButton::PreSubclassWindow();
-    // The control's draw requests come to this object.
-    if (auto* button = qobject_cast<OwnerDrawButton*>(GetSafeWidget()))
-        button->setOwnerDrawHandler(this);
 }
 
 void CRoundButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)

@@ -7,9 +7,8 @@
 // compared as whole values.
 #include "Button.h"
 #include "GdiObjects.h"
-#include "OwnerDraw.h"
 
-class CRoundButton : public CButton, public OwnerDrawHandler {
+class CRoundButton : public CButton {
     DECLARE_DYNAMIC(CRoundButton)
 public:
     // Reads the three system colours once and makes the six drawing objects.
@@ -18,7 +17,7 @@ public:
 
     // CWnd
     void PreSubclassWindow() override;
-    // OwnerDrawHandler
+    // CButton
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
 private:
