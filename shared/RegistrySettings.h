@@ -37,3 +37,6 @@ private:
 
     static int s_nInstances;
 };
+
+// The program's one store; each program defines it.
+extern CRegistrySettings theSettings;

@@ -2,6 +2,11 @@
 
 #include <QFile>
 
+#include <cstring>
+
+#include "DC.h"
+#include "ResourcePath.h"
+
 namespace packed_dib {
 
 namespace {
@@ -31,7 +36,7 @@ constexpr qsizetype kFileHeaderSize = 14;
 
 QByteArray FindBitmapResource(UINT id)
 {
-    QFile file(QStringLiteral(":/dictionary/bitmap/%1.bmp").arg(id));
+    QFile file(framework::resourcePath(QStringLiteral("bitmap"), id, QStringLiteral("bmp")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bmp = file.readAll();
@@ -71,19 +76,16 @@ std::size_t RowsOffset(const BITMAPINFOHEADER& header, int colourCount)
     return static_cast<std::size_t>(header.biSize) + 4 * static_cast<std::size_t>(colourCount);
 }
 
-std::optional<LOGPALETTE> BuildLogPalette(std::span<const BYTE> dib, int count)
+std::optional<std::vector<PALETTEENTRY>> PaletteEntries(std::span<const BYTE> dib, int count)
 {
     if (count <= 0 || dib.size() < kInfoHeaderSize + 4 * static_cast<std::size_t>(count))
         return std::nullopt;
-    LOGPALETTE pal;
-    pal.palVersion = 0x300;
-    pal.palNumEntries = static_cast<WORD>(count);
-    pal.palPalEntry.resize(static_cast<std::size_t>(count));
+    std::vector<PALETTEENTRY> entries(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const BYTE* entry = dib.data() + kInfoHeaderSize + 4 * i;
-        pal.palPalEntry[i] = {entry[2], entry[1], entry[0], 0};
+        entries[static_cast<std::size_t>(i)] = {entry[2], entry[1], entry[0], 0};
     }
-    return pal;
+    return entries;
 }
 
 QImage Decode(std::span<const BYTE> dib, int colourCount)
@@ -138,3 +140,82 @@ QImage Decode(std::span<const BYTE> dib, int colourCount)
 }
 
 } // namespace packed_dib
+
+// ---------------------------------------------------------------------------
+
+CPaletteBitmap::CPaletteBitmap(UINT nResourceId)
+    : m_nResourceId(nResourceId)
+{
+}
+
+CPaletteBitmap::~CPaletteBitmap()
+{
+    if (m_hBitmap)
+        DeleteObject(m_hBitmap);
+    if (m_hPalette)
+        DeleteObject(m_hPalette);
+}
+
+void CPaletteBitmap::LoadPicture()
+{
+    m_hBitmap = LoadBitmapResource(static_cast<WORD>(m_nResourceId), &m_hPalette);
+    m_bm = BITMAP{};
+    if (m_hBitmap)
+        GetObject(m_hBitmap, sizeof m_bm, &m_bm);
+}
+
+HBITMAP CPaletteBitmap::LoadBitmapResource(UINT nId, HPALETTE* phPalette)
+{
+    const QByteArray resource = packed_dib::FindBitmapResource(nId);
+    if (resource.isEmpty())
+        return nullptr;
+    const auto dib = packed_dib::Bytes(resource);
+
+    // The screen's context: on a true-colour screen realizing maps nothing.
+    CDC screen;
+    int count = 0;
+    *phPalette = BuildPalette(dib, &count);
+    if (*phPalette) {
+        screen.SelectPalette(CPalette::FromHandle(*phPalette), FALSE);
+        screen.RealizePalette();
+    }
+    // Colours taken as RGB from the table; the rows follow the header's own
+    // size and the table.
+    const QImage picture = packed_dib::Decode(dib, count);
+    return picture.isNull() ? nullptr : CreateBitmapFromImage(picture);
+}
+
+HPALETTE CPaletteBitmap::BuildPalette(std::span<const BYTE> dib, int* nCount)
+{
+    const auto header = packed_dib::ReadHeader(dib);
+    *nCount = header ? packed_dib::ColourCount(*header) : 0;
+    if (*nCount == 0)
+        return nullptr;
+    const auto entries = packed_dib::PaletteEntries(dib, *nCount);
+    if (!entries)
+        return nullptr;
+    // The record is variable-length: count entries follow the version.
+    std::vector<BYTE> block(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * (entries->size() - 1), 0);
+    auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
+    pal->palVersion = 0x300;
+    pal->palNumEntries = static_cast<WORD>(*nCount);
+    std::memcpy(pal->palPalEntry, entries->data(), sizeof(PALETTEENTRY) * entries->size());
+    return CreatePalette(pal);
+}
+
+void CPaletteBitmap::Draw(CDC* target)
+{
+    CDC memory;
+    memory.CreateCompatibleDC(target);
+    m_hMemDC = &memory;
+    if (m_hPalette) {
+        memory.SelectPalette(CPalette::FromHandle(m_hPalette), TRUE);
+        memory.RealizePalette();
+    }
+    if (m_hBitmap) {
+        memory.SelectObject(static_cast<HGDIOBJ>(m_hBitmap));
+        target->BitBlt(15, 10, m_bm.bmWidth, m_bm.bmHeight, &memory, 0, 0, SRCCOPY);
+    }
+    memory.DeleteDC();
+    m_hMemDC = nullptr;
+}

@@ -2,6 +2,7 @@
 
 // CPaletteBitmap turns a packed bitmap resource with a colour table into a
 // device bitmap and a matching logical palette, and paints it at (15, 10).
+// The reading itself is the packed_dib functions below.
 #include <optional>
 #include <span>
 #include <vector>
@@ -9,7 +10,10 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "GdiObjects.h"
 #include "Types.h"
+
+class CDC;
 
 // The records of a packed device-independent bitmap, as stored in the
 // resource: a 40-byte BITMAPINFOHEADER, the colour table of 4-byte entries
@@ -26,19 +30,6 @@ struct BITMAPINFOHEADER {
     LONG biYPelsPerMeter = 0;
     DWORD biClrUsed = 0;
     DWORD biClrImportant = 0;
-};
-
-struct PALETTEENTRY {
-    BYTE peRed = 0;
-    BYTE peGreen = 0;
-    BYTE peBlue = 0;
-    BYTE peFlags = 0;
-};
-
-struct LOGPALETTE {
-    WORD palVersion = 0;
-    WORD palNumEntries = 0;
-    std::vector<PALETTEENTRY> palPalEntry;
 };
 
 // Reading a packed bitmap: pure functions over its bytes, every offset
@@ -65,13 +56,46 @@ int ColourCount(const BITMAPINFOHEADER& header);
 // Offset of the pixel rows: the header's own size plus the colour table.
 std::size_t RowsOffset(const BITMAPINFOHEADER& header, int colourCount);
 
-// The palette record of the colour table taken right after a 40-byte
-// header: version 0x300, count entries, flags 0. Nothing when count is 0 or
-// the table does not fit.
-std::optional<LOGPALETTE> BuildLogPalette(std::span<const BYTE> dib, int count);
+// The palette entries of the colour table taken right after a 40-byte
+// header: red, green and blue from the table, flags 0. Nothing when count is
+// 0 or the table does not fit.
+std::optional<std::vector<PALETTEENTRY>> PaletteEntries(std::span<const BYTE> dib, int count);
 
 // The picture, colours taken as RGB from the table; a null image when the
 // bitmap is compressed, of an unknown depth or shorter than its rows.
 QImage Decode(std::span<const BYTE> dib, int colourCount);
 
 } // namespace packed_dib
+
+class CPaletteBitmap {
+public:
+    // Stores the id only; nothing is loaded until LoadPicture.
+    explicit CPaletteBitmap(UINT nResourceId);
+    ~CPaletteBitmap();
+    CPaletteBitmap(const CPaletteBitmap&) = delete;
+    CPaletteBitmap& operator=(const CPaletteBitmap&) = delete;
+
+    // Makes the device bitmap and the palette of the resource.
+    void LoadPicture();
+    // Copies the picture to (15, 10) of target; nothing before LoadPicture.
+    void Draw(CDC* target);
+
+    // The device bitmap of the bitmap resource nId and, through phPalette,
+    // its palette (none above 8 bits per pixel). Nothing, and phPalette not
+    // written, when the resource is absent.
+    static HBITMAP LoadBitmapResource(UINT nId, HPALETTE* phPalette);
+    // The palette of the packed bitmap's colour table: version 0x300, 2^n
+    // entries for n bits per pixel up to 8, flags 0; nCount gets the count.
+    static HPALETTE BuildPalette(std::span<const BYTE> dib, int* nCount);
+
+    HBITMAP GetBitmapHandle() const { return m_hBitmap; }
+    HPALETTE GetPaletteHandle() const { return m_hPalette; }
+    const BITMAP& GetBitmapRecord() const { return m_bm; }
+
+private:
+    HBITMAP m_hBitmap = nullptr;
+    HPALETTE m_hPalette = nullptr;
+    BITMAP m_bm{};
+    HDC m_hMemDC = nullptr; // alive only during one Draw
+    UINT m_nResourceId;
+};

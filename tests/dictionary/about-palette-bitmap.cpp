@@ -5,9 +5,19 @@
 #include <cstring>
 #include <ostream>
 
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "DC.h"
 #include "PaletteBitmap.h"
+#include "ResourcePath.h"
 
 namespace {
+
+// The editor's resources, whatever this test program is called.
+const bool g_editorResources = (framework::setResourceRoot(":/dictionary"), true);
 
 using namespace packed_dib;
 
@@ -36,15 +46,13 @@ TEST(PackedDibResource, Bitmap161IsA64By77EightBitBitmapWith256Colours)
 TEST(PackedDibResource, PaletteOf161CopiesTheTableRedGreenBlue)
 {
     const QByteArray dib = Resource161();
-    const auto pal = BuildLogPalette(Bytes(dib), 256);
+    const auto pal = PaletteEntries(Bytes(dib), 256);
     ASSERT_TRUE(pal);
-    EXPECT_EQ(pal->palVersion, 0x300);
-    EXPECT_EQ(pal->palNumEntries, 256);
-    ASSERT_EQ(pal->palPalEntry.size(), 256u);
+    ASSERT_EQ(pal->size(), 256u);
     int distinct = 0;
     for (int i = 0; i < 256; ++i) {
         const auto* entry = reinterpret_cast<const unsigned char*>(dib.constData()) + 40 + 4 * i;
-        const PALETTEENTRY& pe = pal->palPalEntry[i];
+        const PALETTEENTRY& pe = (*pal)[i];
         EXPECT_EQ(pe.peBlue, entry[0]) << i;
         EXPECT_EQ(pe.peGreen, entry[1]) << i;
         EXPECT_EQ(pe.peRed, entry[2]) << i;
@@ -118,11 +126,11 @@ TEST_P(PackedDibCases, HeaderTableAndRows)
     ASSERT_TRUE(header);
     const int count = ColourCount(*header);
     EXPECT_EQ(count, c.colours);
-    const auto pal = BuildLogPalette(Bytes(c.dib), count);
+    const auto pal = PaletteEntries(Bytes(c.dib), count);
     EXPECT_EQ(pal.has_value(), c.palette);
     if (pal) {
-        EXPECT_EQ(pal->palNumEntries, count);
-        const PALETTEENTRY& pe = pal->palPalEntry[1];
+        EXPECT_EQ(static_cast<int>(pal->size()), count);
+        const PALETTEENTRY& pe = (*pal)[1];
         EXPECT_EQ(qRgb(pe.peRed, pe.peGreen, pe.peBlue), c.entry1);
     }
     const QImage image = Decode(Bytes(c.dib), count);
@@ -147,7 +155,111 @@ INSTANTIATE_TEST_SUITE_P(Table, PackedDibCases,
 TEST(PackedDib, TooShortForAHeader)
 {
     EXPECT_FALSE(ReadHeader(Bytes(QByteArray(39, '\0'))));
-    EXPECT_FALSE(BuildLogPalette(Bytes(QByteArray(40 + 4 * 255, '\0')), 256));
+    EXPECT_FALSE(PaletteEntries(Bytes(QByteArray(40 + 4 * 255, '\0')), 256));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CPaletteBitmap: handles made from the resource, and the picture painted.
+
+namespace {
+
+constexpr QRgb kBackground = 0xFF123456;
+
+QImage Paint(CPaletteBitmap& picture)
+{
+    QImage target(120, 110, QImage::Format_RGB32);
+    target.fill(kBackground);
+    QPainter painter(&target);
+    CDC dc;
+    dc.AttachPainter(&painter);
+    picture.Draw(&dc);
+    dc.Detach();
+    return target;
+}
+
+TEST(PaletteBitmap, NothingUntilLoaded)
+{
+    CPaletteBitmap picture(161);
+    EXPECT_EQ(picture.GetBitmapHandle(), nullptr);
+    EXPECT_EQ(picture.GetPaletteHandle(), nullptr);
+    EXPECT_EQ(picture.GetBitmapRecord().bmWidth, 0);
+    const QImage painted = Paint(picture);
+    EXPECT_EQ(painted.pixel(15, 10), kBackground);
+}
+
+TEST(PaletteBitmap, Bitmap161GetsItsPaletteAndLandsAt15By10)
+{
+    CPaletteBitmap picture(161);
+    picture.LoadPicture();
+    ASSERT_NE(picture.GetBitmapHandle(), nullptr);
+    ASSERT_NE(picture.GetPaletteHandle(), nullptr);
+    EXPECT_EQ(picture.GetBitmapRecord().bmWidth, 64);
+    EXPECT_EQ(picture.GetBitmapRecord().bmHeight, 77);
+
+    CPalette* palette = CPalette::FromHandle(picture.GetPaletteHandle());
+    ASSERT_EQ(palette->GetEntryCount(), 256);
+    std::vector<PALETTEENTRY> entries(256);
+    ASSERT_EQ(palette->GetPaletteEntries(0, 256, entries.data()), 256u);
+    const QByteArray dib = Resource161();
+    const auto* table = reinterpret_cast<const unsigned char*>(dib.constData()) + 40;
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(entries[i].peRed, table[4 * i + 2]) << i;
+        EXPECT_EQ(entries[i].peGreen, table[4 * i + 1]) << i;
+        EXPECT_EQ(entries[i].peBlue, table[4 * i]) << i;
+        EXPECT_EQ(entries[i].peFlags, 0) << i;
+    }
+
+    const QImage expected = Decode(Bytes(dib), 256);
+    const QImage painted = Paint(picture);
+    EXPECT_EQ(painted.copy(15, 10, 64, 77), expected);
+    // nothing outside the 64 x 77 copy
+    for (const auto [x, y] : {std::pair{14, 10}, {15, 9}, {79, 10}, {15, 87}, {79, 87}, {14, 9}})
+        EXPECT_EQ(painted.pixel(x, y), kBackground) << x << "," << y;
+}
+
+class PaletteBitmapFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        QDir().mkpath(m_root.path() + "/bitmap");
+        framework::setResourceRoot(m_root.path());
+    }
+    void TearDown() override { framework::setResourceRoot(":/dictionary"); }
+    void Write(UINT id, const QByteArray& dib)
+    {
+        QFile f(QStringLiteral("%1/bitmap/%2.bmp").arg(m_root.path()).arg(id));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("BM") + QByteArray(12, '\0') + dib);
+    }
+    QTemporaryDir m_root;
+};
+
+TEST_F(PaletteBitmapFiles, AbsentResourceShowsNoPicture)
+{
+    CPaletteBitmap picture(161);
+    picture.LoadPicture();
+    EXPECT_EQ(picture.GetBitmapHandle(), nullptr);
+    EXPECT_EQ(picture.GetPaletteHandle(), nullptr);
+    EXPECT_EQ(Paint(picture).pixel(15, 10), kBackground);
+
+    HPALETTE untouched = reinterpret_cast<HPALETTE>(0x1);
+    EXPECT_EQ(CPaletteBitmap::LoadBitmapResource(161, &untouched), nullptr);
+    EXPECT_EQ(untouched, reinterpret_cast<HPALETTE>(0x1));
+}
+
+TEST_F(PaletteBitmapFiles, TrueColourBitmapHasNoPaletteAndIsDrawnAllTheSame)
+{
+    Write(7, MakeDib(2, 2, 24, 0));
+    CPaletteBitmap picture(7);
+    picture.LoadPicture();
+    EXPECT_EQ(picture.GetPaletteHandle(), nullptr);
+    ASSERT_NE(picture.GetBitmapHandle(), nullptr);
+    const QImage painted = Paint(picture);
+    EXPECT_EQ(painted.pixel(15, 10), qRgb(0x10, 0x01, 0x10));
+    EXPECT_EQ(painted.pixel(17, 10), kBackground);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "GdiObjects.h"
 #include "String.h"
 #include "Types.h"
 
@@ -19,29 +20,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-
-constexpr int LF_FACESIZE = 32;
-constexpr LONG FW_NORMAL = 400;
-constexpr LONG FW_BOLD = 700;
-constexpr BYTE DEFAULT_CHARSET = 1;
-
-// A logical font description. Only the fields the chooser sets are kept.
-struct LOGFONT {
-    LONG lfHeight = 0; // < 0: character height in pixels, > 0: cell height, 0: default
-    LONG lfWidth = 0;
-    LONG lfEscapement = 0;
-    LONG lfOrientation = 0;
-    LONG lfWeight = 0;
-    BYTE lfItalic = 0;
-    BYTE lfUnderline = 0;
-    BYTE lfStrikeOut = 0;
-    BYTE lfCharSet = 0;
-    BYTE lfOutPrecision = 0;
-    BYTE lfClipPrecision = 0;
-    BYTE lfQuality = 0;
-    BYTE lfPitchAndFamily = 0;
-    char lfFaceName[LF_FACESIZE] = {}; // UTF-8, zero-terminated
-};
 
 // Copies face into lfFaceName, cut to at most 31 bytes on a character
 // boundary so that a long UTF-8 name never ends in half a character.

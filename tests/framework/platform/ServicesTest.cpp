@@ -16,6 +16,8 @@
 
 using namespace platform;
 
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 struct GroupCase {
@@ -168,7 +170,7 @@ TEST_P(StartDetachedTest, RunsThePathAsTheProgram)
     }
     EXPECT_EQ(StartDetached(program.toStdString()), GetParam().started);
     if (GetParam().started)
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StartDetachedTest,

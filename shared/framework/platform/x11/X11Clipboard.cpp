@@ -26,6 +26,8 @@ X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection) : m_connectio
     m_utf8 = m_connection->atom("UTF8_STRING");
     m_incr = m_connection->atom("INCR");
     m_property = m_connection->atom("DICTIONARY_CLIPBOARD");
+    m_text = m_connection->atom("TEXT");
+    m_plainUtf8 = m_connection->atom("text/plain;charset=utf-8");
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(TimeoutMs);
     connect(&m_deadline, &QTimer::timeout, this, &X11Clipboard::abandon);
@@ -38,6 +40,8 @@ X11Clipboard::~X11Clipboard()
     xcb_connection_t* c = m_connection->xcb();
     if (m_fetch)
         xcb_destroy_window(c, m_fetch->window);
+    for (xcb_window_t window : m_retired)
+        xcb_destroy_window(c, window);
     if (m_watchWindow)
         xcb_destroy_window(c, m_watchWindow);
     xcb_flush(c);
@@ -111,6 +115,9 @@ void X11Clipboard::onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time)
 void X11Clipboard::request(xcb_atom_t target)
 {
     m_fetch->target = target;
+    m_fetch->incremental = false;
+    m_fetch->type = XCB_ATOM_NONE;
+    m_fetch->data.clear();
     xcb_convert_selection(m_connection->xcb(), m_fetch->window, m_clipboard, target, m_property, m_fetch->time);
     m_deadline.start();
     m_connection->flush();
@@ -135,11 +142,7 @@ bool X11Clipboard::takeProperty(xcb_atom_t& type, QByteArray& bytes)
 void X11Clipboard::onSelectionNotify(xcb_atom_t property)
 {
     if (property == XCB_NONE) {
-        // Refused: older programs offer only Latin-1 STRING; no text at all is no change.
-        if (m_fetch->target == m_utf8)
-            request(XCB_ATOM_STRING);
-        else
-            finish(false);
+        refused();
         return;
     }
     xcb_atom_t type = XCB_ATOM_NONE;
@@ -160,6 +163,20 @@ void X11Clipboard::onSelectionNotify(xcb_atom_t property)
     finish(true);
 }
 
+void X11Clipboard::refused()
+{
+    // Older programs offer only Latin-1 STRING; no text at all is no change.
+    if (m_fetch->target == m_utf8)
+        request(XCB_ATOM_STRING);
+    else
+        finish(false);
+}
+
+bool X11Clipboard::isText(xcb_atom_t type) const
+{
+    return type == m_utf8 || type == XCB_ATOM_STRING || type == m_text || type == m_plainUtf8;
+}
+
 void X11Clipboard::onPropertyNewValue()
 {
     xcb_atom_t type = XCB_ATOM_NONE;
@@ -178,6 +195,11 @@ void X11Clipboard::onPropertyNewValue()
 
 void X11Clipboard::finish(bool deliver)
 {
+    // Some owners answer any target with what they hold (a picture, say).
+    if (deliver && !isText(m_fetch->type)) {
+        refused();
+        return;
+    }
     m_deadline.stop();
     Fetch fetch = std::move(*m_fetch);
     m_fetch.reset();
@@ -197,9 +219,16 @@ void X11Clipboard::abandon()
     if (!m_fetch)
         return;
     m_deadline.stop();
-    xcb_destroy_window(m_connection->xcb(), m_fetch->window);
+    // The owner may still answer; a requestor window gone by then would hit
+    // it with BadWindow, which ends many X programs. Keep it a while.
+    const xcb_window_t window = m_fetch->window;
     m_fetch.reset();
-    m_connection->flush();
+    m_retired.push_back(window);
+    QTimer::singleShot(RetireMs, this, [this, window] {
+        std::erase(m_retired, window);
+        xcb_destroy_window(m_connection->xcb(), window);
+        m_connection->flush();
+    });
 }
 
 } // namespace platform::x11

@@ -4,15 +4,18 @@
 // ConvertSelection on the UI thread's event loop, never waiting on the owner.
 //
 // A change (XFixes SetSelectionOwner) starts one fetch: a fresh requestor
-// window asks for UTF8_STRING, then for STRING if refused. The answer is read
+// window asks for UTF8_STRING, then for STRING if refused or answered with
+// something that is not text. The answer is read
 // whole from the property, or chunk by chunk when the owner sends INCR. An
 // owner silent for Clipboard::TimeoutMs is given up; a newer change replaces
 // the fetch under way. Requestor windows are never reused, so a late answer
-// to a fetch given up cannot mix into the next one.
+// to a fetch given up cannot mix into the next one; they are destroyed
+// RetireMs after being given up.
 #include <QByteArray>
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Clipboard.h"
 #include "Connection_p.h"
@@ -47,6 +50,9 @@ private:
     void onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time);
     void onSelectionNotify(xcb_atom_t property);
     void onPropertyNewValue();
+    // The owner has no text in the target asked for.
+    void refused();
+    bool isText(xcb_atom_t type) const;
     void request(xcb_atom_t target);
     // Reads and deletes the property; false when it is not there.
     bool takeProperty(xcb_atom_t& type, QByteArray& bytes);
@@ -57,10 +63,13 @@ private:
     int m_handler = 0;
     uint8_t m_xfixesEvent = 0;
     xcb_window_t m_watchWindow = 0;
-    xcb_atom_t m_clipboard = 0, m_utf8 = 0, m_incr = 0, m_property = 0;
+    xcb_atom_t m_clipboard = 0, m_utf8 = 0, m_incr = 0, m_property = 0, m_text = 0, m_plainUtf8 = 0;
     xcb_window_t m_lastOwner = 0;
     xcb_timestamp_t m_lastTime = 0;
+    static constexpr int RetireMs = 30000;
+
     std::optional<Fetch> m_fetch;
+    std::vector<xcb_window_t> m_retired;
     QTimer m_deadline;
 };
 

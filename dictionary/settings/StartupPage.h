@@ -1,0 +1,25 @@
+#pragma once
+
+// The settings page "Старт Windows95": whether the spy starts at log-on.
+#include "PropertyPage.h"
+
+class CStartupPage : public CPropertyPage {
+    DECLARE_DYNAMIC(CStartupPage)
+public:
+    CStartupPage();
+    ~CStartupPage() override;
+
+    BOOL m_bRunAtStartup = 0; // check state of 1028
+
+protected:
+    // CWnd
+    void DoDataExchange(CDataExchange* pDX) override;
+    // CDialog
+    BOOL OnInitDialog() override;
+    // CPropertyPage
+    void OnOK() override;
+
+    void OnRunAtStartup();
+
+    DECLARE_MESSAGE_MAP()
+};

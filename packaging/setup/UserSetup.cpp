@@ -1,0 +1,166 @@
+#include "UserSetup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+#include "Archive.h"
+#include "File.h"
+#include "MapStringToString.h"
+#include "Registry.h"
+#include "XdgDirs.h"
+
+namespace {
+
+constexpr const char* kOptionsKey = "Dictionary.Document\\Options";
+constexpr const char* kAppPathKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary";
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The term font before the user picks one on the settings page.
+constexpr const char* kDefaultFontName = "Arial";
+constexpr LONG kDefaultFontHeight = -16;
+constexpr DWORD kDefaultFontColor = 0x000000FF; // red
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+class Step {
+public:
+    Step(const UserSetup::Say& say, const UserSetup::Say& complain) : m_say(say), m_complain(complain) {}
+
+    // The key, created when missing; nullptr after a failure.
+    HKEY key(HKEY root, const char* rootName, const char* path)
+    {
+        HKEY key = nullptr;
+        DWORD disposition = 0;
+        if (RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                            &disposition) != ERROR_SUCCESS) {
+            fail(QStringLiteral("cannot create the settings key %1\\%2").arg(rootName, path));
+            return nullptr;
+        }
+        if (disposition == REG_CREATED_NEW_KEY)
+            m_say(QStringLiteral("created the settings key %1\\%2").arg(rootName, path));
+        return key;
+    }
+
+    bool exists(HKEY key, const char* name)
+    {
+        return RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    }
+
+    void stringIfMissing(HKEY key, const char* name, const std::string& value)
+    {
+        if (!exists(key, name))
+            set(key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1), qs(value));
+    }
+
+    void dwordIfMissing(HKEY key, const char* name, DWORD value)
+    {
+        const BYTE data[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
+                              static_cast<BYTE>(value >> 24)};
+        if (!exists(key, name))
+            set(key, name, REG_DWORD, data, 4, QString::number(static_cast<LONG>(value)));
+    }
+
+    void fail(const QString& line)
+    {
+        m_complain(line);
+        m_ok = false;
+    }
+    void say(const QString& line) { m_say(line); }
+    bool ok() const { return m_ok; }
+
+private:
+    void set(HKEY key, const char* name, DWORD type, const void* data, DWORD size, const QString& shown)
+    {
+        const QString label = *name ? QStringLiteral("\"%1\"").arg(name) : QStringLiteral("the default value");
+        if (RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
+            fail(QStringLiteral("cannot set the setting %1").arg(label));
+        else
+            m_say(QStringLiteral("set %1 = %2").arg(label, shown));
+    }
+
+    const UserSetup::Say& m_say;
+    const UserSetup::Say& m_complain;
+    bool m_ok = true;
+};
+
+// The starter terms: the embedded word list, English word first.
+CMapStringToString starterTerms()
+{
+    CMapStringToString terms(10);
+    QFile list(QStringLiteral(":/setup/starter-words.tsv"));
+    if (!list.open(QIODevice::ReadOnly))
+        return terms;
+    for (const QByteArray& rawLine : list.readAll().split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        const qsizetype tab = line.indexOf('\t');
+        if (line.isEmpty() || line.startsWith('#') || tab <= 0)
+            continue;
+        std::string english = line.left(tab).trimmed().toStdString();
+        if (english[0] >= 'a' && english[0] <= 'z')
+            english[0] = static_cast<char>(english[0] - 'a' + 'A');
+        terms.SetAt(english, line.mid(tab + 1).trimmed().toStdString());
+    }
+    return terms;
+}
+
+} // namespace
+
+UserSetup::UserSetup(QString binDir) : m_binDir(std::move(binDir)) {}
+
+QString UserSetup::starterPath() { return xdgDataHome() + QStringLiteral("/personal-dictionary/starter.dic"); }
+
+bool UserSetup::run(const Say& say, const Say& complain)
+{
+    Step step(say, complain);
+    const std::string starter = starterPath().toStdString();
+    bool starterNamed = false;
+
+    if (HKEY options = step.key(HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", kOptionsKey)) {
+        step.stringIfMissing(options, "Glancio program path", (m_binDir + QStringLiteral("/Glancio")).toStdString());
+        if (!step.exists(options, "DefaultDocument")) {
+            step.stringIfMissing(options, "DefaultDocument", starter);
+            starterNamed = step.exists(options, "DefaultDocument");
+        } else {
+            char buffer[4096] = {};
+            DWORD size = sizeof buffer - 1;
+            starterNamed = RegQueryValueExA(options, "DefaultDocument", nullptr, nullptr,
+                                            reinterpret_cast<LPBYTE>(buffer), &size) == ERROR_SUCCESS &&
+                           std::string(buffer) == starter;
+        }
+        step.stringIfMissing(options, "EnglishFontName", kDefaultFontName);
+        step.dwordIfMissing(options, "EnglishFontHeight", static_cast<DWORD>(kDefaultFontHeight));
+        step.dwordIfMissing(options, "EnglishFontColor", kDefaultFontColor);
+        RegCloseKey(options);
+    }
+    if (HKEY appPath = step.key(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", kAppPathKey)) {
+        step.stringIfMissing(appPath, "", (m_binDir + QStringLiteral("/dictionary")).toStdString());
+        RegCloseKey(appPath);
+    }
+    if (HKEY run = step.key(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", kRunKey))
+        RegCloseKey(run);
+
+    // The starter dictionary, when the default document names it and it is
+    // not there; an existing file is never replaced.
+    if (starterNamed && !QFileInfo::exists(starterPath())) {
+        CMapStringToString terms = starterTerms();
+        try {
+            if (terms.GetCount() == 0)
+                throw std::runtime_error("the word list is missing");
+            QDir().mkpath(QFileInfo(starterPath()).absolutePath());
+            CFile file(starter, CFile::modeCreate | CFile::modeWrite | CFile::modeSafeSave);
+            CArchive archive(&file, CArchive::store);
+            terms.Serialize(archive);
+            archive.Close();
+            file.Close();
+            step.say(QStringLiteral("created the starter dictionary %1 (%2 terms)")
+                         .arg(starterPath())
+                         .arg(terms.GetCount()));
+        } catch (const std::exception& e) {
+            step.fail(QStringLiteral("cannot write the starter dictionary %1: %2").arg(starterPath(), e.what()));
+        }
+    }
+    return step.ok();
+}

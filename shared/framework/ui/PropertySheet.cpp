@@ -1,0 +1,179 @@
+#include "PropertySheet.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "PropertyPage.h"
+#include "Resources.h"
+#include "WinApp.h"
+
+namespace {
+
+// The sheet's window: OK and Cancel, Enter, Esc and the close box all come
+// through accept and reject, which ask the sheet.
+class SheetDialog : public QDialog {
+public:
+    SheetDialog(CPropertySheet* sheet, QWidget* parent) : QDialog(parent), m_sheet(sheet) {}
+    void accept() override { m_sheet->PressOK(); }
+    void reject() override { m_sheet->PressCancel(); }
+    void finish(int result) { QDialog::done(result); }
+
+private:
+    CPropertySheet* m_sheet;
+};
+
+} // namespace
+
+IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
+
+CPropertySheet::CPropertySheet(const CString& caption, CWnd* pParentWnd, UINT iSelectPage)
+    : m_strCaption(caption)
+    , m_pParentWnd(pParentWnd)
+    , m_nStartPage(iSelectPage)
+{
+}
+
+CPropertySheet::~CPropertySheet() = default;
+
+void CPropertySheet::AddPage(CPropertyPage* pPage)
+{
+    if (pPage)
+        m_pages.push_back(pPage);
+}
+
+CPropertyPage* CPropertySheet::GetPage(int nPage) const
+{
+    return nPage >= 0 && nPage < GetPageCount() ? m_pages[static_cast<std::size_t>(nPage)] : nullptr;
+}
+
+CPropertyPage* CPropertySheet::GetActivePage() const { return GetPage(m_nActive); }
+
+int CPropertySheet::GetActiveIndex() const { return m_nActive; }
+
+INT_PTR CPropertySheet::DoModal()
+{
+    if (m_pages.empty() || GetSafeWidget())
+        return -1;
+    CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    QWidget* ownerWidget = owner && owner->GetSafeWidget() ? owner->GetSafeWidget()->window() : nullptr;
+
+    auto* dialog = new SheetDialog(this, ownerWidget);
+    m_pDialog = dialog;
+    Attach(dialog, Ownership::Owned);
+    dialog->setWindowTitle(QString::fromStdString(m_strCaption));
+    dialog->setFont(AfxDialogFont("MS Sans Serif", 8));
+
+    // every tab as large as the largest page
+    QSize pageSize;
+    for (CPropertyPage* page : m_pages)
+        if (const DLGTEMPLATE* t = AfxFindDialogTemplate(page->m_psp.pszTemplate))
+            pageSize = pageSize.expandedTo(QSize(AfxDluToPixelsX(t->size.cx), AfxDluToPixelsY(t->size.cy)));
+
+    m_pTabs = new QTabWidget;
+    m_pTabs->setObjectName(QStringLiteral("sheetTabs"));
+    for (CPropertyPage* page : m_pages) {
+        auto* container = new QWidget;
+        container->setFixedSize(pageSize);
+        const QString caption = QString::fromStdString(page->GetCaption());
+        if ((page->m_psp.dwFlags & PSP_USEHICON) && page->m_psp.hIcon)
+            m_pTabs->addTab(container, *page->m_psp.hIcon, caption);
+        else
+            m_pTabs->addTab(container, caption);
+    }
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("sheetOk"));
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("sheetCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(m_pTabs);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_nActive = -1;
+    const int start = m_nStartPage < m_pages.size() ? static_cast<int>(m_nStartPage) : 0;
+    {
+        const QSignalBlocker block(m_pTabs);
+        m_pTabs->setCurrentIndex(start);
+    }
+    SetActivePage(start);
+    QObject::connect(m_pTabs, &QTabWidget::currentChanged, dialog, [this](int index) { OnTabChanging(index); });
+
+    dialog->setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
+    const int result = dialog->exec();
+    m_pDialog = nullptr;
+    m_pTabs = nullptr;
+    m_nActive = -1;
+    DestroyWindow();
+    return result == IDOK ? IDOK : IDCANCEL;
+}
+
+BOOL CPropertySheet::SetActivePage(int nPage)
+{
+    CPropertyPage* page = GetPage(nPage);
+    if (!page || !m_pTabs)
+        return FALSE;
+    if (nPage == m_nActive)
+        return TRUE;
+    if (CPropertyPage* current = GetActivePage(); current && !current->OnKillActive())
+        return FALSE;
+    if (!page->GetSafeWidget() && !page->CreatePage(m_pTabs->widget(nPage)))
+        return FALSE;
+    m_nActive = nPage;
+    if (m_pTabs->currentIndex() != nPage) {
+        const QSignalBlocker block(m_pTabs);
+        m_pTabs->setCurrentIndex(nPage);
+    }
+    page->OnSetActive();
+    return TRUE;
+}
+
+void CPropertySheet::OnTabChanging(int index)
+{
+    if (m_bSwitching)
+        return;
+    m_bSwitching = true;
+    if (!SetActivePage(index)) {
+        // the page being left refused (its data did not pass): stay on it
+        const QSignalBlocker block(m_pTabs);
+        m_pTabs->setCurrentIndex(m_nActive);
+    }
+    m_bSwitching = false;
+}
+
+void CPropertySheet::PressOK()
+{
+    if (!m_pDialog)
+        return;
+    if (CPropertyPage* current = GetActivePage(); current && !current->OnKillActive())
+        return;
+    for (int i = 0; i < GetPageCount(); ++i) {
+        CPropertyPage* page = m_pages[static_cast<std::size_t>(i)];
+        if (page->GetSafeWidget() && !page->OnApply()) {
+            SetActivePage(i);
+            return;
+        }
+    }
+    EndSheet(IDOK);
+}
+
+void CPropertySheet::PressCancel()
+{
+    if (!m_pDialog)
+        return;
+    for (CPropertyPage* page : m_pages)
+        if (page->GetSafeWidget())
+            page->OnReset();
+    EndSheet(IDCANCEL);
+}
+
+void CPropertySheet::EndSheet(int result)
+{
+    if (m_pDialog)
+        static_cast<SheetDialog*>(m_pDialog)->finish(result);
+}

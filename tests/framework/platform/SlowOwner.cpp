@@ -1,0 +1,74 @@
+// A clipboard owner that answers late. It takes CLIPBOARD and prints "owned";
+// each request for text is answered with "late" after the number of
+// milliseconds given as its argument, and then it prints "answered".
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return atom;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int delayMs = argc > 1 ? std::atoi(argv[1]) : 0;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 2;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, window, intern(c, "CLIPBOARD"), XCB_CURRENT_TIME);
+    xcb_flush(c);
+    std::printf("owned\n");
+    std::fflush(stdout);
+
+    bool pending = false;
+    xcb_selection_request_event_t request{};
+    Clock::time_point due;
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    for (;;) {
+        poll(&fd, 1, 5);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST && !pending) {
+                request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+                pending = true;
+                due = Clock::now() + std::chrono::milliseconds(delayMs);
+            }
+            free(event);
+        }
+        if (xcb_connection_has_error(c))
+            return 0;
+        if (pending && Clock::now() >= due) {
+            pending = false;
+            const char text[] = "late";
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, request.target, 8,
+                strlen(text), text);
+            xcb_selection_notify_event_t notify{};
+            notify.response_type = XCB_SELECTION_NOTIFY;
+            notify.time = request.time;
+            notify.requestor = request.requestor;
+            notify.selection = request.selection;
+            notify.target = request.target;
+            notify.property = request.property;
+            xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+            xcb_flush(c);
+            std::printf("answered\n");
+            std::fflush(stdout);
+        }
+    }
+}

@@ -1,0 +1,204 @@
+// The per-user installation step: what it creates, that a store started
+// afterwards finds everything without a warning, and that it never changes
+// what exists. The last test installs the build into a temporary prefix and
+// runs the installed command.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "Archive.h"
+#include "File.h"
+#include "MapStringToString.h"
+#include "MessageBoxRecorder.h"
+#include "RegistrySettings.h"
+#include "TestEnvironment.h"
+#include "UserSetup.h"
+
+namespace {
+
+class UserSetupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
+        qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_CONFIG_HOME", test::configHome().toUtf8());
+        qputenv("XDG_DATA_HOME", test::dataHome().toUtf8());
+    }
+
+    QString settingsPath() const { return m_home.path() + "/config/personal-dictionary/registry.reg"; }
+    QString starterPath() const { return m_home.path() + "/data/personal-dictionary/starter.dic"; }
+
+    static std::string read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<missing>";
+    }
+    static void write(const QString& path, const std::string& text)
+    {
+        QDir().mkpath(path.section('/', 0, -2));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+
+    // Runs the step, returning what it said.
+    QStringList runSetup(bool expectOk = true)
+    {
+        QStringList said;
+        UserSetup setup("/opt/pd/bin");
+        const bool ok = setup.run([&](const QString& line) { said << line; },
+                                  [&](const QString& line) { said << "FAILED " + line; });
+        EXPECT_EQ(ok, expectOk) << said.join('\n').toStdString();
+        return said;
+    }
+
+    QTemporaryDir m_home;
+    test::MessageBoxRecorder m_boxes;
+};
+
+} // namespace
+
+TEST_F(UserSetupTest, CreatesWhatTheProgramsNeed)
+{
+    const QStringList said = runSetup();
+    EXPECT_TRUE(said.filter("created the starter dictionary").size() == 1) << said.join('\n').toStdString();
+    EXPECT_EQ(said.filter("created the settings key").size(), 3);
+
+    // A store started now finds every entry and warns about nothing.
+    CRegistrySettings settings;
+    CString text;
+    EXPECT_TRUE(settings.ReadString("DefaultDocument", text));
+    EXPECT_EQ(text, starterPath().toStdString());
+    EXPECT_TRUE(settings.ReadString("EnglishFontName", text));
+    LONG height = 0;
+    COLORREF color = 0;
+    EXPECT_TRUE(settings.ReadDword("EnglishFontHeight", &height));
+    EXPECT_TRUE(settings.ReadDword("EnglishFontColor", &color));
+    EXPECT_TRUE(settings.ReadStringFromSubkey(HKEY_LOCAL_MACHINE,
+                                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary",
+                                              "", text));
+    EXPECT_EQ(text, "/opt/pd/bin/dictionary");
+    EXPECT_FALSE(settings.m_bAutoStart);
+    settings.EnableAutoStart();
+    EXPECT_TRUE(settings.m_bAutoStart);
+    EXPECT_NE(read(m_home.path() + "/config/autostart/Glancio.exe.desktop").find("\nExec=\"/opt/pd/bin/Glancio\"\n"),
+              std::string::npos);
+    EXPECT_TRUE(m_boxes.shown().empty());
+
+    // The starter dictionary: a few hundred terms, each English word
+    // capitalised, read back through the dictionary file format.
+    CMapStringToString terms(10);
+    {
+        CFile file(starterPath().toStdString(), CFile::modeRead);
+        CArchive archive(&file, CArchive::load);
+        terms.Serialize(archive);
+    }
+    EXPECT_GE(terms.GetCount(), 300);
+    CString translation;
+    EXPECT_TRUE(terms.Lookup("Cat", translation));
+    EXPECT_EQ(translation, "кошка");
+    for (auto [english, russian] : terms) {
+        EXPECT_TRUE(english[0] >= 'A' && english[0] <= 'Z') << english;
+        EXPECT_FALSE(russian.empty()) << english;
+    }
+}
+
+TEST_F(UserSetupTest, NeverChangesWhatExists)
+{
+    const std::string mine = "REGEDIT4\n\n"
+                             "[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\n"
+                             "\"DefaultDocument\"=\"\"\n"
+                             "\"Glancio program path\"=\"/elsewhere/Glancio\"\n"
+                             "\"EnglishFontName\"=\"DejaVu Sans\"\n"
+                             "\"EnglishFontHeight\"=dword:fffffff0\n"
+                             "\"EnglishFontColor\"=dword:00ff0000\n\n"
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary]\n"
+                             "@=\"/elsewhere/dictionary\"\n\n"
+                             "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n\n";
+    write(settingsPath(), mine);
+    EXPECT_TRUE(runSetup().isEmpty());
+    EXPECT_EQ(read(settingsPath()), mine);
+    EXPECT_FALSE(QFile::exists(starterPath())); // automatic opening is off: no starter wanted
+}
+
+TEST_F(UserSetupTest, KeepsAnExistingStarterFileAndSaysNothingTheSecondTime)
+{
+    write(starterPath(), std::string("\x01\x00\x02Hi\x06\xcf\xf0\xe8\xe2\xe5\xf2", 12));
+    const std::string before = read(starterPath());
+    const QStringList first = runSetup();
+    EXPECT_TRUE(first.filter("starter dictionary").isEmpty()) << first.join('\n').toStdString();
+    EXPECT_EQ(read(starterPath()), before);
+
+    const std::string settings = read(settingsPath());
+    EXPECT_TRUE(runSetup().isEmpty());
+    EXPECT_EQ(read(settingsPath()), settings);
+
+    QFile::remove(starterPath()); // the default document lost: the starter comes back
+    EXPECT_EQ(runSetup().filter("created the starter dictionary").size(), 1);
+}
+
+TEST_F(UserSetupTest, LeavesADamagedSettingsFileAlone)
+{
+    const std::string damaged = "REGEDIT4\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options\n";
+    write(settingsPath(), damaged);
+    const QStringList said = runSetup(false);
+    EXPECT_FALSE(said.filter("FAILED").isEmpty());
+    EXPECT_EQ(read(settingsPath()), damaged);
+    EXPECT_FALSE(QFile::exists(starterPath()));
+    ASSERT_FALSE(m_boxes.shown().empty());
+    EXPECT_NE(m_boxes.shown()[0].text.find("line 2"), CString::npos);
+}
+
+TEST_F(UserSetupTest, InstalledProgramsEntriesAndSetupCommand)
+{
+    const QString prefix = m_home.path() + "/prefix";
+    QProcess install;
+    install.start("cmake", {"--install", DICTIONARY_BUILD_DIR, "--prefix", prefix});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+    for (const char* file : {"bin/dictionary", "bin/Glancio", "bin/dictionary-setup",
+                             "share/mime/packages/personal-dictionary.xml",
+                             "share/applications/personal-dictionary.desktop", "share/applications/glancio.desktop"})
+        EXPECT_TRUE(QFile::exists(prefix + "/" + file)) << file;
+    EXPECT_NE(read(prefix + "/share/applications/personal-dictionary.desktop")
+                  .find("\nExec=\"" + prefix.toStdString() + "/bin/dictionary\" %f\n"),
+              std::string::npos);
+    EXPECT_NE(read(prefix + "/share/applications/personal-dictionary.desktop")
+                  .find("\nMimeType=application/x-personal-dictionary;\n"),
+              std::string::npos);
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+    if (!validator.isEmpty()) {
+        QProcess validate;
+        validate.start(validator, {prefix + "/share/applications/personal-dictionary.desktop",
+                                   prefix + "/share/applications/glancio.desktop"});
+        ASSERT_TRUE(validate.waitForFinished());
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    }
+    if (!QStandardPaths::findExecutable("update-mime-database").isEmpty())
+        EXPECT_NE(read(prefix + "/share/mime/globs2").find("application/x-personal-dictionary:*.dic"),
+                  std::string::npos);
+
+    auto runInstalled = [&] {
+        QProcess setup;
+        setup.start(prefix + "/bin/dictionary-setup", {});
+        EXPECT_TRUE(setup.waitForFinished(30000));
+        EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+        return setup.readAllStandardOutput().toStdString();
+    };
+    const std::string first = runInstalled();
+    EXPECT_NE(first.find("created the starter dictionary"), std::string::npos) << first;
+    EXPECT_NE(read(settingsPath()).find("\"Glancio program path\"=\"" + prefix.toStdString() + "/bin/Glancio\""),
+              std::string::npos)
+        << read(settingsPath());
+    EXPECT_EQ(runInstalled(), "dictionary-setup: everything is in place, nothing created\n");
+}
