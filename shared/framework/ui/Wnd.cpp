@@ -312,6 +312,7 @@ BOOL CWnd::Attach(QWidget* w, Ownership ownership)
     m_bridge = std::make_unique<CWndBridge>(this);
     w->installEventFilter(m_bridge.get());
     m_bridge->m_destroyed = QObject::connect(w, &QObject::destroyed, m_bridge.get(), [this] { OnWidgetDestroyed(); });
+    OnAttachWidget();
     PreSubclassWindow();
     return TRUE;
 }
@@ -321,6 +322,7 @@ QWidget* CWnd::Detach()
     QWidget* w = m_pWidget;
     if (!w)
         return nullptr;
+    OnDetachWidget();
     QObject::disconnect(m_bridge->m_destroyed);
     w->removeEventFilter(m_bridge.get());
     m_bridge.reset();
