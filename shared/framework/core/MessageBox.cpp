@@ -5,8 +5,18 @@
 
 namespace {
 
-int writeToStderr(const CString& text, UINT nType, UINT)
+constexpr std::size_t kMaxEarlyBoxes = 32;
+
+std::vector<EarlyMessageBox>& earlyBoxes()
 {
+    static std::vector<EarlyMessageBox> boxes;
+    return boxes;
+}
+
+int writeToStderr(const CString& text, UINT nType, UINT nIDHelp)
+{
+    if (earlyBoxes().size() < kMaxEarlyBoxes)
+        earlyBoxes().push_back({text, nType, nIDHelp});
     const char* kind = "";
     switch (nType & MB_ICONMASK) {
     case MB_ICONERROR: kind = "error: "; break;
@@ -31,6 +41,11 @@ MessageBoxSink SetMessageBoxSink(MessageBoxSink sink)
     if (!sink)
         sink = writeToStderr;
     return std::exchange(currentSink(), std::move(sink));
+}
+
+std::vector<EarlyMessageBox> TakeEarlyMessageBoxes()
+{
+    return std::exchange(earlyBoxes(), {});
 }
 
 int AfxMessageBox(const CString& text, UINT nType, UINT nIDHelp)

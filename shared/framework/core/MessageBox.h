@@ -4,6 +4,7 @@
 // layer installs a sink that shows a real dialog with the program's title;
 // tests install one that records the text and answers instead of a person.
 #include <functional>
+#include <vector>
 
 #include "String.h"
 #include "Types.h"
@@ -40,3 +41,14 @@ using MessageBoxSink = std::function<int(const CString& text, UINT nType, UINT n
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 
 int AfxMessageBox(const CString& text, UINT nType = MB_OK, UINT nIDHelp = 0);
+
+// Boxes the default sink answered (it also wrote them to stderr), oldest
+// first, at most the first 32; taking them empties the list. A program whose
+// settings store warns during static initialisation, before its dialogs can
+// be shown, shows these once its application object exists.
+struct EarlyMessageBox {
+    CString text;
+    UINT nType = MB_OK;
+    UINT nIDHelp = 0;
+};
+std::vector<EarlyMessageBox> TakeEarlyMessageBoxes();
