@@ -1,4 +1,5 @@
 #include "OwnerDrawListBox.h"
+#include "OwnerDrawListBoxAccessible.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -38,6 +39,7 @@ OwnerDrawListBox::OwnerDrawListBox(QWidget* parent) : QAbstractScrollArea(parent
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     updateScrollRange();
+    OwnerDrawListBoxAccessible::Attach(this);
 }
 
 OwnerDrawListBox::~OwnerDrawListBox()
@@ -326,6 +328,7 @@ int OwnerDrawListBox::setCurSel(int index)
 
 void OwnerDrawListBox::select(int index, Origin origin)
 {
+    const OwnerDrawListBoxAccessible::SelectionNotice notice(this);
     const int oldSel = m_curSel;
     const int oldCaret = m_caret;
     const bool focused = hasFocus();
