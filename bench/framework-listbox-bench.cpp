@@ -192,6 +192,37 @@ void BM_FillFloor(benchmark::State& state)
     }
 }
 
+// One translation measured per iteration: DrawText with DT_CALCRECT in a
+// window's context, against QFontMetrics::boundingRect with word wrap.
+void BM_MeasureDrawText(benchmark::State& state)
+{
+    const auto& t = terms(100000);
+    OwnerDrawListBox probe;
+    probe.resize(488, 290);
+    size_t i = 0;
+    for (auto _ : state) {
+        CDC dc;
+        dc.AttachWindow(&probe);
+        CRect r(0, 0, 468, 0);
+        benchmark::DoNotOptimize(dc.DrawText(t[i++ % t.size()].russian, &r, DT_CALCRECT | DT_WORDBREAK));
+    }
+}
+
+void BM_MeasureBoundingRect(benchmark::State& state)
+{
+    const auto& t = terms(100000);
+    OwnerDrawListBox probe;
+    probe.resize(488, 290);
+    CDC dc;
+    dc.AttachWindow(&probe);
+    const QFontMetrics fm(dc.GetCurrentFont()->qFont(), &probe);
+    size_t i = 0;
+    for (auto _ : state) {
+        const QString s = QString::fromStdString(t[i++ % t.size()].russian);
+        benchmark::DoNotOptimize(fm.boundingRect(QRect(0, 0, 468, 100000), Qt::TextWordWrap, s).height());
+    }
+}
+
 void BM_FindKeystroke(benchmark::State& state)
 {
     FilledList& f = filled(static_cast<int>(state.range(0)));
@@ -229,6 +260,8 @@ void BM_PaintPage(benchmark::State& state)
 BENCHMARK(BM_Fill)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillUnmeasured)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillFloor)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureDrawText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasureBoundingRect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindKeystroke)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNothing)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPage)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
