@@ -1,8 +1,10 @@
 #pragma once
 
 // CButton: push button, check box, radio button (QAbstractButton) or an
-// owner-drawn button. Notifications: BN_CLICKED (also for a program's
-// click), BN_SETFOCUS, BN_KILLFOCUS.
+// owner-drawn button (BS_OWNERDRAW: an OwnerDrawButton, which asks the
+// CButton bound to it to DrawItem). Notifications: BN_CLICKED (also for a
+// program's click), BN_SETFOCUS, BN_KILLFOCUS.
+#include "OwnerDraw.h"
 #include "Wnd.h"
 
 constexpr int BST_UNCHECKED = 0;
@@ -11,9 +13,12 @@ constexpr int BST_INDETERMINATE = 2;
 constexpr int BST_PUSHED = 4;
 constexpr int BST_FOCUS = 8;
 
-class CButton : public CWnd {
+class CButton : public CWnd, public OwnerDrawHandler {
     DECLARE_DYNCREATE(CButton)
 public:
+    // OwnerDrawHandler: called for a BS_OWNERDRAW button; draws nothing here.
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+
     int GetCheck() const;
     void SetCheck(int nCheck);
     UINT GetState() const;
@@ -22,4 +27,8 @@ public:
     void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE);
     // Presses the button as a click would (BN_CLICKED follows).
     void Click();
+
+protected:
+    void OnAttachWidget() override;
+    void OnDetachWidget() override;
 };

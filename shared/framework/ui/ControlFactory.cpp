@@ -17,6 +17,8 @@
 
 #include <map>
 
+#include "OwnerDrawButton.h"
+#include "OwnerDrawListBox.h"
 #include "Styles.h"
 #include "WidgetProperties_p.h"
 #include "Wnd.h"
@@ -149,7 +151,10 @@ QWidget* makeButton(const DLGITEMTEMPLATE& item, QWidget* parent)
         if (auto it = f.find("BUTTON"); it != f.end())
             if (QWidget* w = it->second(item, parent))
                 return w;
-        [[fallthrough]];
+        auto* b = new OwnerDrawButton(text, parent);
+        b->setControlId(item.id);
+        b->setAutoDefault(false);
+        return b;
     }
     default: {
         auto* b = new QPushButton(text, parent);
@@ -216,6 +221,14 @@ QWidget* makeListBox(const DLGITEMTEMPLATE& item, QWidget* parent)
         if (auto it = f.find("LISTBOX"); it != f.end())
             if (QWidget* w = it->second(item, parent))
                 return w;
+        auto* o = new OwnerDrawListBox(parent);
+        o->setControlId(item.id);
+        o->setSorted(item.style & LBS_SORT);
+        o->setVariableHeight(item.style & LBS_OWNERDRAWVARIABLE);
+        o->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        if (!(item.style & WS_BORDER) && !(item.exStyle & (WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME)))
+            o->setFrameShape(QFrame::NoFrame);
+        return o;
     }
     auto* l = new QListWidget(parent);
     l->setSelectionMode((item.style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
@@ -267,6 +280,9 @@ void AfxConnectNotifications(QWidget* w, const CString& cls)
         });
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         QObject::connect(b, &QAbstractButton::clicked, b, [b] { AfxNotifyParent(b, BN_CLICKED); });
+    } else if (auto* o = qobject_cast<OwnerDrawListBox*>(w)) {
+        QObject::connect(o, &OwnerDrawListBox::selectionChanged, o, [o] { AfxNotifyParent(o, LBN_SELCHANGE); });
+        QObject::connect(o, &OwnerDrawListBox::doubleClicked, o, [o] { AfxNotifyParent(o, LBN_DBLCLK); });
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
         // Program changes block the list's signals (CListBox), so only the
         // user's selection reaches the parent.

@@ -5,10 +5,10 @@
 // styles and text, wired to send its notifications to the parent window.
 //   BUTTON  push / default push (QPushButton), check box (QCheckBox), radio
 //           (QRadioButton), group box (QGroupBox, below its siblings and
-//           transparent to the mouse), owner-drawn (see below)
+//           transparent to the mouse), owner-drawn (OwnerDrawButton)
 //   EDIT    QLineEdit, or QTextEdit with ES_MULTILINE
 //   STATIC  QLabel
-//   LISTBOX QListWidget, or the owner-drawn list
+//   LISTBOX QListWidget, or OwnerDrawListBox when owner-drawn
 #include <functional>
 
 #include "Resources.h"
@@ -18,9 +18,9 @@ class QWidget;
 void AfxCreateDialogControls(const DLGTEMPLATE& tmpl, QWidget* parent);
 QWidget* AfxCreateControl(const DLGITEMTEMPLATE& item, QWidget* parent);
 
-// Makes the widget of an owner-drawn control kind; the owner-draw layer
-// installs it ("BUTTON" for BS_OWNERDRAW, "LISTBOX" for LBS_OWNERDRAW*).
-// Until one is installed the plain widget stands in.
+// Replaces the widget of an owner-drawn control kind ("BUTTON" for
+// BS_OWNERDRAW, "LISTBOX" for LBS_OWNERDRAW*); without one the layer makes
+// an OwnerDrawButton or OwnerDrawListBox (OwnerDraw*.h).
 using OwnerDrawWidgetFactory = std::function<QWidget*(const DLGITEMTEMPLATE& item, QWidget* parent)>;
 void AfxSetOwnerDrawWidgetFactory(const CString& className, OwnerDrawWidgetFactory factory);
 

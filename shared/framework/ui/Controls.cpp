@@ -14,6 +14,8 @@
 #include "Button.h"
 #include "Edit.h"
 #include "ListBox.h"
+#include "OwnerDrawButton.h"
+#include "OwnerDrawListBox.h"
 #include "Static.h"
 #include "Styles.h"
 #include "WidgetProperties_p.h"
@@ -190,6 +192,20 @@ void CButton::SetButtonStyle(UINT nStyle, BOOL bRedraw)
         Invalidate();
 }
 
+void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
+
+void CButton::OnAttachWidget()
+{
+    if (auto* b = qobject_cast<OwnerDrawButton*>(GetSafeWidget()))
+        b->setOwnerDrawHandler(this);
+}
+
+void CButton::OnDetachWidget()
+{
+    if (auto* b = qobject_cast<OwnerDrawButton*>(GetSafeWidget()); b && b->ownerDrawHandler() == this)
+        b->setOwnerDrawHandler(nullptr);
+}
+
 void CButton::Click()
 {
     if (auto* b = qobject_cast<QAbstractButton*>(GetSafeWidget()))
@@ -200,16 +216,70 @@ void CButton::Click()
 
 namespace {
 QListWidget* listOf(const CWnd* w) { return qobject_cast<QListWidget*>(w->GetSafeWidget()); }
+OwnerDrawListBox* drawnOf(const CWnd* w) { return qobject_cast<OwnerDrawListBox*>(w->GetSafeWidget()); }
 } // namespace
+
+void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
+void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
+int CListBox::CompareItem(COMPAREITEMSTRUCT*) { return 0; }
+
+void CListBox::OnAttachWidget()
+{
+    if (OwnerDrawListBox* o = drawnOf(this))
+        o->setOwnerDrawHandler(this);
+}
+
+void CListBox::OnDetachWidget()
+{
+    if (OwnerDrawListBox* o = drawnOf(this); o && o->ownerDrawHandler() == this)
+        o->setOwnerDrawHandler(nullptr);
+}
+
+int CListBox::GetItemHeight(int nIndex) const
+{
+    OwnerDrawListBox* o = drawnOf(this);
+    if (o)
+        return o->itemHeight(nIndex);
+    QListWidget* l = listOf(this);
+    if (!l || (l->count() && (nIndex < 0 || nIndex >= l->count())))
+        return LB_ERR;
+    return l->count() ? l->visualItemRect(l->item(nIndex)).height() : l->fontMetrics().height();
+}
+
+int CListBox::SetItemHeight(int nIndex, UINT cy)
+{
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->setItemHeight(nIndex, static_cast<int>(cy));
+    QListWidget* l = listOf(this);
+    if (!l || nIndex < 0 || nIndex >= l->count())
+        return LB_ERR;
+    l->item(nIndex)->setSizeHint(QSize(-1, static_cast<int>(cy)));
+    return 0;
+}
+
+int CListBox::GetItemRect(int nIndex, CRect* r) const
+{
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->itemRect(nIndex, r);
+    QListWidget* l = listOf(this);
+    if (!l || nIndex < 0 || nIndex >= l->count())
+        return LB_ERR;
+    *r = CRect(l->visualItemRect(l->item(nIndex)));
+    return 0;
+}
 
 int CListBox::GetCount() const
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->count();
     QListWidget* l = listOf(this);
     return l ? l->count() : LB_ERR;
 }
 
 int CListBox::AddString(const CString& text)
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->addString(text);
     QListWidget* l = listOf(this);
     if (!l)
         return LB_ERR;
@@ -234,6 +304,8 @@ int CListBox::AddString(const CString& text)
 
 int CListBox::InsertString(int nIndex, const CString& text)
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->insertString(nIndex, text);
     QListWidget* l = listOf(this);
     if (!l || nIndex > l->count())
         return LB_ERR;
@@ -246,6 +318,8 @@ int CListBox::InsertString(int nIndex, const CString& text)
 
 int CListBox::DeleteString(UINT nIndex)
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->deleteString(static_cast<int>(nIndex));
     QListWidget* l = listOf(this);
     if (!l || static_cast<int>(nIndex) >= l->count())
         return LB_ERR;
@@ -262,6 +336,10 @@ int CListBox::DeleteString(UINT nIndex)
 
 void CListBox::ResetContent()
 {
+    if (OwnerDrawListBox* o = drawnOf(this)) {
+        o->resetContent();
+        return;
+    }
     if (QListWidget* l = listOf(this)) {
         const QSignalBlocker block(l);
         l->clear();
@@ -270,6 +348,8 @@ void CListBox::ResetContent()
 
 int CListBox::GetCurSel() const
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->curSel();
     QListWidget* l = listOf(this);
     if (!l)
         return LB_ERR;
@@ -279,6 +359,8 @@ int CListBox::GetCurSel() const
 
 int CListBox::SetCurSel(int nSelect)
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->setCurSel(nSelect);
     QListWidget* l = listOf(this);
     if (!l)
         return LB_ERR;
@@ -294,6 +376,8 @@ int CListBox::SetCurSel(int nSelect)
 
 int CListBox::GetText(int nIndex, CString& text) const
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->getText(nIndex, text);
     QListWidget* l = listOf(this);
     if (!l || nIndex < 0 || nIndex >= l->count())
         return LB_ERR;
@@ -326,18 +410,24 @@ int findIn(const QListWidget* l, int nStartAfter, const QString& text, bool exac
 
 int CListBox::FindString(int nStartAfter, const CString& prefix) const
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->findString(nStartAfter, prefix);
     QListWidget* l = listOf(this);
     return l ? findIn(l, nStartAfter, QString::fromStdString(prefix), false) : LB_ERR;
 }
 
 int CListBox::FindStringExact(int nStartAfter, const CString& text) const
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->findStringExact(nStartAfter, text);
     QListWidget* l = listOf(this);
     return l ? findIn(l, nStartAfter, QString::fromStdString(text), true) : LB_ERR;
 }
 
 int CListBox::GetTopIndex() const
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->topIndex();
     QListWidget* l = listOf(this);
     if (!l || l->count() == 0)
         return 0;
@@ -347,6 +437,8 @@ int CListBox::GetTopIndex() const
 
 int CListBox::SetTopIndex(int nIndex)
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->setTopIndex(nIndex);
     QListWidget* l = listOf(this);
     if (!l || nIndex < 0 || nIndex >= l->count())
         return LB_ERR;
@@ -356,6 +448,8 @@ int CListBox::SetTopIndex(int nIndex)
 
 std::uintptr_t CListBox::GetItemData(int nIndex) const
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->itemData(nIndex);
     QListWidget* l = listOf(this);
     if (!l || nIndex < 0 || nIndex >= l->count())
         return static_cast<std::uintptr_t>(LB_ERR);
@@ -364,6 +458,8 @@ std::uintptr_t CListBox::GetItemData(int nIndex) const
 
 int CListBox::SetItemData(int nIndex, std::uintptr_t data)
 {
+    if (OwnerDrawListBox* o = drawnOf(this))
+        return o->setItemData(nIndex, data);
     QListWidget* l = listOf(this);
     if (!l || nIndex < 0 || nIndex >= l->count())
         return LB_ERR;

@@ -1,6 +1,7 @@
 #include "Wnd.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -312,6 +313,7 @@ BOOL CWnd::Attach(QWidget* w, Ownership ownership)
     m_bridge = std::make_unique<CWndBridge>(this);
     w->installEventFilter(m_bridge.get());
     m_bridge->m_destroyed = QObject::connect(w, &QObject::destroyed, m_bridge.get(), [this] { OnWidgetDestroyed(); });
+    OnAttachWidget();
     PreSubclassWindow();
     return TRUE;
 }
@@ -321,6 +323,7 @@ QWidget* CWnd::Detach()
     QWidget* w = m_pWidget;
     if (!w)
         return nullptr;
+    OnDetachWidget();
     QObject::disconnect(m_bridge->m_destroyed);
     w->removeEventFilter(m_bridge.get());
     m_bridge.reset();
@@ -669,7 +672,11 @@ void CWnd::RedrawWindow() { UpdateWindow(); }
 
 void CWnd::GetClientRect(CRect* pRect) const
 {
-    *pRect = m_pWidget ? CRect(0, 0, m_pWidget->width(), m_pWidget->height()) : CRect();
+    // A scrolled control's client area is its viewport, inside frame and bars.
+    const QWidget* client = m_pWidget;
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(m_pWidget))
+        client = area->viewport();
+    *pRect = client ? CRect(0, 0, client->width(), client->height()) : CRect();
 }
 
 void CWnd::GetWindowRect(CRect* pRect) const

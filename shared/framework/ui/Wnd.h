@@ -58,6 +58,9 @@ public:
     QWidget* UnsubclassWindow() { return Detach(); }
     // Called once attached, before any message arrives.
     virtual void PreSubclassWindow();
+    // The layer's own hooks around attaching (owner-draw handlers).
+    virtual void OnAttachWidget() {}
+    virtual void OnDetachWidget() {}
 
     // Creates a plain child or top-level widget for this window; WM_CREATE
     // is sent, and a -1 from OnCreate destroys the widget and fails.

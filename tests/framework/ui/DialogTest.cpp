@@ -24,6 +24,8 @@
 #include "FileDialog.h"
 #include "ListBox.h"
 #include "MessageBoxRecorder.h"
+#include "OwnerDrawButton.h"
+#include "OwnerDrawListBox.h"
 #include "ResourcePath.h"
 #include "Resources.h"
 #include "Static.h"
@@ -439,6 +441,80 @@ TEST(FileChooser, SeamAnswersAndSaveAppendsTheDefaultExtension)
         ASSERT_EQ(seen.filters.size(), 1u);
         SetFileChooserSink(std::move(previous));
     }
+}
+
+} // namespace
+
+namespace {
+
+class CDrawnButton : public CButton {
+public:
+    std::vector<std::pair<UINT, UINT>> draws; // action, state
+    void DrawItem(LPDRAWITEMSTRUCT d) override { draws.emplace_back(d->itemAction, d->itemState); }
+};
+
+class CDrawnList : public CListBox {
+public:
+    std::vector<CString> measured;
+    int draws = 0;
+    void MeasureItem(LPMEASUREITEMSTRUCT m) override
+    {
+        CString text;
+        GetText(static_cast<int>(m->itemID), text);
+        measured.push_back(text);
+        m->itemHeight = 30;
+    }
+    void DrawItem(LPDRAWITEMSTRUCT) override { ++draws; }
+};
+
+class COwnerDrawnDialog : public CDialog {
+public:
+    COwnerDrawnDialog() : CDialog(202) {}
+    CDrawnButton m_btnAdd;
+    CDrawnList m_list;
+    std::vector<CString> events;
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Control(pDX, 1009, m_btnAdd);
+        DDX_Control(pDX, 1016, m_list);
+    }
+    void OnAdd() { events.push_back("add"); }
+    void OnSelChange() { events.push_back("select " + std::to_string(m_list.GetCurSel())); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(COwnerDrawnDialog, CDialog)
+    OnBnClicked(1009, &COwnerDrawnDialog::OnAdd),
+    OnLbnSelChange(1016, &COwnerDrawnDialog::OnSelChange),
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, OwnerDrawnControlsAskTheirBoundObjectsToMeasureAndDraw)
+{
+    COwnerDrawnDialog dlg;
+    ASSERT_TRUE(dlg.Create(202));
+    EXPECT_NE(qobject_cast<OwnerDrawButton*>(dlg.GetDlgItemWidget(1009)), nullptr);
+    EXPECT_NE(qobject_cast<OwnerDrawListBox*>(dlg.GetDlgItemWidget(1016)), nullptr);
+    for (const char* s : {"pear", "apple"})
+        dlg.m_list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    EXPECT_EQ(dlg.m_list.measured, (std::vector<CString>{"pear", "apple"}));
+    CString first;
+    dlg.m_list.GetText(0, first);
+    EXPECT_EQ(first, "apple");
+    EXPECT_EQ(dlg.m_list.GetItemHeight(0), 30);
+
+    showActive(dlg);
+    QTRY_VERIFY(!dlg.m_btnAdd.draws.empty());
+    EXPECT_EQ(dlg.m_btnAdd.draws.front().first, ODA_DRAWENTIRE);
+    static_cast<OwnerDrawListBox*>(dlg.m_list.GetSafeWidget())->updateNow();
+    EXPECT_GT(dlg.m_list.draws, 0);
+
+    QTest::mouseClick(dlg.GetDlgItemWidget(1009), Qt::LeftButton);
+    auto* list = static_cast<OwnerDrawListBox*>(dlg.m_list.GetSafeWidget());
+    CRect r;
+    list->itemRect(1, &r);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.toQRect().center());
+    dlg.m_list.SetCurSel(0);
+    EXPECT_EQ(dlg.events, (std::vector<CString>{"add", "select 1"}));
 }
 
 } // namespace
