@@ -15,6 +15,7 @@
 #include "KeyboardLayout.h"
 #include "LookupKey.h"
 #include "Menu.h"
+#include "PaintDC.h"
 #include "MessageBox.h"
 #include "Process.h"
 #include "RegistrySettings.h"
@@ -95,7 +96,6 @@ CGlancioDlg::CGlancioDlg(CWnd* pParent)
     , m_btnAdd(IDB_ADD_BUTTON, CSize(23, 23))
     , m_brBackground(kLightYellow)
 {
-    AfxInstallOwnerDrawButtons();
     m_bAddWordMode = FALSE;
     m_bFirstShow = TRUE;
     m_strWord.clear();
@@ -218,9 +218,7 @@ void CGlancioDlg::OnIconRButtonDown()
 
 void CGlancioDlg::OnPaint()
 {
-    QPainter painter(widget());
-    CDC dc;
-    dc.AttachPainter(&painter);
+    CPaintDC dc(this);
     if (widget()->isMinimized()) {
         CRect rect;
         GetClientRect(&rect);

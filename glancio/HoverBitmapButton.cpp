@@ -2,18 +2,8 @@
 
 #include <QWidget>
 
-#include "ControlFactory.h"
 
 #include "OwnerDrawButton.h"
-
-void AfxInstallOwnerDrawButtons()
-{
-    AfxSetOwnerDrawWidgetFactory("BUTTON", [](const DLGITEMTEMPLATE& item, QWidget* parent) -> QWidget* {
-        auto* button = new OwnerDrawButton(QString::fromStdString(item.text), parent);
-        button->setControlId(item.id);
-        return button;
-    });
-}
 
 BEGIN_MESSAGE_MAP(CHoverBitmapButton, CButton)
     OnWmMouseMove(&CHoverBitmapButton::OnMouseMove),
@@ -44,8 +34,6 @@ void CHoverBitmapButton::PreSubclassWindow()
     if (QWidget* w = widget()) {
         w->setMouseTracking(true);
         w->setCursor(Qt::ArrowCursor);
-        if (auto* button = qobject_cast<OwnerDrawButton*>(w))
-            button->setOwnerDrawHandler(this);
     }
 }
 

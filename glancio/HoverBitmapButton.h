@@ -8,10 +8,7 @@
 #include "GdiObjects.h"
 #include "OwnerDraw.h"
 
-// Makes BS_OWNERDRAW buttons of dialog templates owner-drawn widgets.
-void AfxInstallOwnerDrawButtons();
-
-class CHoverBitmapButton : public CButton, public OwnerDrawHandler {
+class CHoverBitmapButton : public CButton {
 public:
     enum Frame { kNormal = 0, kPressed = 1, kHover = 2 };
 
@@ -20,7 +17,7 @@ public:
 
     // CWnd
     void PreSubclassWindow() override;
-    // OwnerDrawHandler
+    // CButton
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
     // Enters or leaves the hover state.
