@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "CommandIds.h"
+#include "DocTemplate.h"
+#include "RecentFileList.h"
 #include "MessageBox.h"
 #include "Wnd.h"
 
