@@ -33,7 +33,7 @@ UINT saveFlags(CDictionaryFile::Missing missing)
     return CFile::modeWrite | CFile::modeSafeSave | (missing == CDictionaryFile::Missing::create ? CFile::modeCreate : 0);
 }
 
-bool sameValue(std::optional<std::string_view> a, const std::optional<CString>& b)
+bool sameValue(const std::optional<CString>& a, const std::optional<CString>& b)
 {
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
@@ -44,12 +44,10 @@ std::vector<CMapStringToString::KeyChange> applyOwnChanges(const CMapStringToStr
 {
     std::vector<CMapStringToString::KeyChange> pending;
     for (CMapStringToString::KeyChange& change : ours.GetChanges()) {
-        const std::optional<std::string_view> mine = ours.Find(change.key);
+        const std::optional<CString> mine = ours.Find(change.key);
         if (sameValue(mine, change.before))
             continue; // changed and changed back, or only read: theirs stands
-        std::optional<CString> other;
-        if (auto found = theirs.Find(change.key))
-            other = CString(*found);
+        std::optional<CString> other = theirs.Find(change.key);
         if (sameValue(mine, other))
             continue;
         if (mine)

@@ -2,6 +2,7 @@
 
 #include "DataExchange.h"
 #include "FileDialog.h"
+#include "MessageBox.h"
 #include "RegistrySettings.h"
 #include "SettingsIds.h"
 

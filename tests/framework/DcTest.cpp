@@ -4,9 +4,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QTemporaryDir>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include "DC.h"
+#include "ResourcePath.h"
 
 namespace {
 
@@ -286,4 +289,63 @@ TEST(Colours, SystemColoursComeFromThePalette)
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), gdi::toColorRef(pal.color(QPalette::Base)));
     EXPECT_EQ(GetSysColor(COLOR_GRAYTEXT), gdi::toColorRef(pal.color(QPalette::Disabled, QPalette::Text)));
     EXPECT_EQ(gdi::toQColor(RGB(1, 2, 3)), QColor(1, 2, 3));
+}
+
+TEST(Resources, BitmapsLoadByIdFromTheProgramsRoot)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("bitmap")));
+    QImage strip(69, 24, QImage::Format_Indexed8);
+    strip.setColorTable({qRgb(255, 255, 128), qRgb(0, 0, 0)});
+    strip.fill(0);
+    strip.setPixel(23, 0, 1);
+    ASSERT_TRUE(strip.save(root.path() + QStringLiteral("/bitmap/137.bmp")));
+    framework::setResourceRoot(root.path());
+
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadBitmap(137));
+    EXPECT_EQ(bitmap.GetBitmapDimension(), CSize(69, 24));
+    CBitmap missing;
+    EXPECT_FALSE(missing.LoadBitmap(138));
+    EXPECT_EQ(missing.GetSafeHandle(), nullptr);
+
+    // The second frame of the strip, copied as the hover button copies it.
+    CDC memory;
+    memory.CreateCompatibleDC(nullptr);
+    memory.SelectObject(&bitmap);
+    Canvas c(30, 30);
+    c.dc.BitBlt(0, 0, 23, 23, &memory, 23, 0, SRCCOPY);
+    const QImage& img = c.done();
+    EXPECT_EQ(img.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(1, 0), qRgb(255, 255, 128));
+    EXPECT_EQ(img.pixel(23, 0), kWhite);
+    framework::setResourceRoot(QString());
+}
+
+TEST(Palettes, CreatePaletteCopiesTheEntries)
+{
+    constexpr int n = 256;
+    std::vector<unsigned char> storage(sizeof(LOGPALETTE) + (n - 1) * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(storage.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = n;
+    for (int i = 0; i < n; ++i)
+        lp->palPalEntry[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0};
+    CPalette palette;
+    ASSERT_TRUE(palette.CreatePalette(lp));
+    EXPECT_EQ(palette.GetEntryCount(), n);
+    PALETTEENTRY e{};
+    EXPECT_EQ(palette.GetPaletteEntries(200, 1, &e), 1u);
+    EXPECT_EQ(e.peRed, 200);
+    EXPECT_EQ(e.peGreen, 55);
+    EXPECT_EQ(e.peBlue, 7);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CPalette* previous = dc.SelectPalette(&palette, TRUE);
+    EXPECT_EQ(previous->GetSafeHandle(), GetStockObject(DEFAULT_PALETTE));
+    EXPECT_EQ(dc.RealizePalette(), 0u) << "a true-colour device maps nothing";
+    lp->palVersion = 0x200;
+    CPalette wrongVersion;
+    EXPECT_FALSE(wrongVersion.CreatePalette(lp));
 }

@@ -15,14 +15,6 @@ constexpr ULONGLONG kUnknownLength = std::numeric_limits<ULONGLONG>::max();
 // claimed length costs memory only as its bytes really arrive.
 constexpr std::size_t kUnknownLengthChunk = std::size_t(1) << 20;
 
-bool isAscii(std::string_view s)
-{
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
 } // namespace
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
@@ -127,7 +119,7 @@ void CArchive::ReadExact(void* buffer, std::size_t count)
     }
 }
 
-void CArchive::Write(const void* buffer, std::size_t count)
+void CArchive::WriteSlow(const void* buffer, std::size_t count)
 {
     if (m_loading)
         throw CArchiveException(CArchiveException::readOnly, m_file->GetFilePath());
@@ -275,12 +267,20 @@ DWORD CArchive::ReadLength()
 
 void CArchive::WriteString(std::string_view utf8)
 {
-    if (isAscii(utf8)) {
-        WriteLength(utf8.size());
-        Write(utf8);
-        return;
-    }
-    if (TextEncoding::Utf8ToCp1251(utf8, m_scratch)) {
+    if (m_loading)
+        throw CArchiveException(CArchiveException::readOnly, m_file->GetFilePath());
+    // Short strings are encoded straight into the buffer behind a one-byte
+    // length: the 8-bit form is never longer than the UTF-8.
+    if (utf8.size() < 0xFF && m_bufferSize - m_end > utf8.size()) {
+        const std::ptrdiff_t n = TextEncoding::Utf8ToCp1251(utf8, m_buffer + m_end + 1);
+        if (n >= 0) {
+            m_buffer[m_end] = char(n);
+            m_end += 1 + std::size_t(n);
+            if (m_end == m_bufferSize)
+                Flush();
+            return;
+        }
+    } else if (TextEncoding::Utf8ToCp1251(utf8, m_scratch)) {
         WriteLength(m_scratch.size());
         Write(m_scratch);
         return;
@@ -307,7 +307,7 @@ void CArchive::ReadRaw(std::string& out, std::size_t count)
     }
 }
 
-void CArchive::ReadString(CString& utf8)
+bool CArchive::ReadStringForm(std::string& bytes)
 {
     BYTE b;
     *this >> b;
@@ -327,22 +327,36 @@ void CArchive::ReadString(CString& utf8)
             length = w;
         }
     }
-    const ULONGLONG bytes = wide ? length * 2 : length;
-    if (bytes > BytesRemaining())
+    const ULONGLONG count = wide ? length * 2 : length;
+    if (count > BytesRemaining())
         ThrowEndOfFile();
-
-    std::string_view text;
-    if (m_end - m_begin >= bytes) {
-        text = std::string_view(m_buffer + m_begin, std::size_t(bytes));
-        m_begin += std::size_t(bytes);
+    if (m_end - m_begin >= count) {
+        bytes.assign(m_buffer + m_begin, std::size_t(count));
+        m_begin += std::size_t(count);
     } else {
-        ReadRaw(m_scratch, std::size_t(bytes));
-        text = m_scratch;
+        ReadRaw(bytes, std::size_t(count));
     }
+    return wide;
+}
+
+void CArchive::ReadString(CString& utf8)
+{
+    const bool wide = ReadStringForm(m_scratch);
     if (wide) {
-        utf8 = TextEncoding::Utf16LeToUtf8(text);
+        utf8 = TextEncoding::Utf16LeToUtf8(m_scratch);
     } else {
         utf8.clear();
-        TextEncoding::AppendCp1251AsUtf8(text, utf8);
+        TextEncoding::AppendCp1251AsUtf8(m_scratch, utf8);
     }
+}
+
+void CArchive::WriteStringFormSlow(std::string_view bytes, bool sixteenBit)
+{
+    if (sixteenBit) {
+        *this << BYTE(0xFF) << WORD(0xFFFE);
+        WriteLength(bytes.size() / 2);
+    } else {
+        WriteLength(bytes.size());
+    }
+    Write(bytes);
 }

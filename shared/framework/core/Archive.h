@@ -10,6 +10,7 @@
 // there, else the 16-bit form (0xFF, 0xFFFE, a prefix counting UTF-16 units,
 // the UTF-16LE text). In memory a CString holds UTF-8.
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +40,15 @@ public:
     UINT Read(void* buffer, UINT count);
     // Loading: exactly count bytes or endOfFile.
     void ReadExact(void* buffer, std::size_t count);
-    void Write(const void* buffer, std::size_t count);
+    void Write(const void* buffer, std::size_t count)
+    {
+        if (!m_loading && count < m_bufferSize - m_end) {
+            std::memcpy(m_buffer + m_end, buffer, count);
+            m_end += count;
+            return;
+        }
+        WriteSlow(buffer, count);
+    }
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
 
     // Storing: writes the buffer to the file.
@@ -72,11 +81,29 @@ public:
     CArchive& operator<<(const CString& s) { WriteString(s); return *this; }
     CArchive& operator>>(CString& s) { ReadString(s); return *this; }
 
+    // The same string form without conversion: bytes are Windows-1251, or
+    // with sixteenBit UTF-16LE (an even count). ReadStringForm returns
+    // whether the string was in the 16-bit form.
+    void WriteStringForm(std::string_view bytes, bool sixteenBit)
+    {
+        // The common case, a short 8-bit string with room in the buffer.
+        if (!sixteenBit && bytes.size() < 0xFF && !m_loading && bytes.size() < m_bufferSize - m_end) {
+            m_buffer[m_end] = char(bytes.size());
+            std::memcpy(m_buffer + m_end + 1, bytes.data(), bytes.size());
+            m_end += 1 + bytes.size();
+            return;
+        }
+        WriteStringFormSlow(bytes, sixteenBit);
+    }
+    bool ReadStringForm(std::string& bytes);
+
     // Throws CArchiveException::endOfFile naming the file.
     [[noreturn]] void ThrowEndOfFile() const;
 
 private:
     void Fill();
+    void WriteSlow(const void* buffer, std::size_t count);
+    void WriteStringFormSlow(std::string_view bytes, bool sixteenBit);
     DWORD ReadLength();
     void WriteLength(std::size_t length);
     void ReadRaw(std::string& out, std::size_t count);

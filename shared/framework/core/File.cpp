@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,6 +24,8 @@ CFileIdentity identityOf(const struct stat& st)
     id.valid = true;
     return id;
 }
+
+constexpr std::size_t kWriteBufferSize = 64 * 1024;
 
 // Another program may rename a new file over the path between our open and
 // our lock; then the lock guards a file no one will read, so open again.
@@ -94,7 +98,7 @@ void CFile::OpenOrThrow(const CString& path, UINT flags)
         }
         auto save = std::make_unique<QSaveFile>(QFile::decodeName(QByteArray::fromStdString(path)));
         errno = 0;
-        if (!save->open(QIODevice::WriteOnly)) {
+        if (!save->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             const int osError = errnoOr(EACCES);
             Release();
             ThrowOsError(osError);
@@ -176,29 +180,58 @@ void CFile::Write(const void* buffer, UINT count)
 {
     if (count == 0)
         return;
+    if (!m_save && (m_fd < 0 || (m_flags & 0x3) == modeRead))
+        throw CFileException(CFileException::accessDenied, EBADF, m_strFileName);
+    const auto* p = static_cast<const char*>(buffer);
+    if (m_writeUsed == 0 && count >= kWriteBufferSize) {
+        WriteThrough(p, count);
+        return;
+    }
+    if (!m_writeBuffer)
+        m_writeBuffer = std::make_unique<char[]>(kWriteBufferSize);
+    while (count > 0) {
+        const std::size_t n = std::min<std::size_t>(count, kWriteBufferSize - m_writeUsed);
+        std::memcpy(m_writeBuffer.get() + m_writeUsed, p, n);
+        m_writeUsed += n;
+        p += n;
+        count -= UINT(n);
+        if (m_writeUsed == kWriteBufferSize)
+            FlushWrites();
+    }
+}
+
+void CFile::FlushWrites() const
+{
+    if (m_writeUsed == 0)
+        return;
+    const std::size_t n = m_writeUsed;
+    m_writeUsed = 0;
+    WriteThrough(m_writeBuffer.get(), n);
+}
+
+void CFile::WriteThrough(const char* data, std::size_t count) const
+{
     if (m_save) {
         errno = 0;
-        if (m_save->write(static_cast<const char*>(buffer), qint64(count)) != qint64(count))
+        if (m_save->write(data, qint64(count)) != qint64(count))
             ThrowOsError(errnoOr(EIO));
         return;
     }
-    if (m_fd < 0 || (m_flags & 0x3) == modeRead)
-        throw CFileException(CFileException::accessDenied, EBADF, m_strFileName);
-    const auto* p = static_cast<const char*>(buffer);
-    UINT done = 0;
+    std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(m_fd, p + done, count - done);
+        const ssize_t n = ::write(m_fd, data + done, count - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             ThrowOsError(errno);
         }
-        done += UINT(n);
+        done += std::size_t(n);
     }
 }
 
 ULONGLONG CFile::GetLength() const
 {
+    FlushWrites();
     if (m_save)
         return ULONGLONG(m_save->size());
     struct stat st {};
@@ -209,6 +242,7 @@ ULONGLONG CFile::GetLength() const
 
 ULONGLONG CFile::GetPosition() const
 {
+    FlushWrites();
     if (m_save)
         return ULONGLONG(m_save->pos());
     const off_t pos = m_fd < 0 ? off_t(-1) : ::lseek(m_fd, 0, SEEK_CUR);
@@ -219,6 +253,7 @@ ULONGLONG CFile::GetPosition() const
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from)
 {
+    FlushWrites();
     if (m_save) {
         qint64 base = from == begin ? 0 : from == current ? m_save->pos() : m_save->size();
         if (!m_save->seek(base + offset))
@@ -234,6 +269,7 @@ ULONGLONG CFile::Seek(LONGLONG offset, UINT from)
 
 void CFile::Flush()
 {
+    FlushWrites();
     if (m_save) {
         errno = 0;
         if (!m_save->flush())
@@ -246,6 +282,12 @@ void CFile::Flush()
 
 void CFile::Close()
 {
+    try {
+        FlushWrites();
+    } catch (const CFileException&) {
+        Abort();
+        throw;
+    }
     if (m_save) {
         errno = 0;
         if (!m_save->flush()) {
@@ -271,6 +313,7 @@ void CFile::Close()
 
 void CFile::Abort()
 {
+    m_writeUsed = 0;
     if (m_save) {
         m_save->cancelWriting();
         m_save.reset(); // QSaveFile removes its temporary

@@ -98,10 +98,15 @@ private:
     void OpenOrThrow(const CString& path, UINT flags);
     void OpenLocked(const CString& path, int openFlags, bool mayCreate);
     void Release() noexcept;
+    void WriteThrough(const char* data, std::size_t count) const;
+    void FlushWrites() const;
 
     int m_fd = -1;     // the open file, or with modeSafeSave the locked file replaced
     UINT m_flags = 0;
     int m_uncaught = 0; // exceptions in flight at open: the destructor commits only without new ones
     std::unique_ptr<QSaveFile> m_save;
     CFileIdentity m_savedIdentity;
+    // Writes are collected here and reach the file in large pieces.
+    mutable std::unique_ptr<char[]> m_writeBuffer;
+    mutable std::size_t m_writeUsed = 0;
 };

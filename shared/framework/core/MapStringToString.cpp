@@ -12,54 +12,167 @@
 #include <stdexcept>
 
 #include "Archive.h"
+#include "TextEncoding.h"
 
 namespace {
 
-// One entry: the two lengths, then the key's and the value's bytes.
+// A string in its stored form: Windows-1251 bytes, or UTF-16LE bytes when
+// the text does not fit Windows-1251. Every text has exactly one stored
+// form, so keys compare by their stored bytes.
+struct Stored {
+    std::string_view bytes;
+    bool wide = false;
+    friend bool operator==(const Stored&, const Stored&) = default;
+};
+
+// The stored form of UTF-8 text; storage keeps the bytes Stored points to.
+Stored encode(std::string_view utf8, std::string& storage)
+{
+    if (TextEncoding::Utf8ToCp1251(utf8, storage))
+        return {storage, false};
+    storage = TextEncoding::Utf8ToUtf16Le(utf8);
+    return {storage, true};
+}
+
+CString decode(Stored s)
+{
+    if (s.wide)
+        return TextEncoding::Utf16LeToUtf8(s.bytes);
+    CString out;
+    TextEncoding::AppendCp1251AsUtf8(s.bytes, out);
+    return out;
+}
+
+// A 16-bit string read from a file whose text fits Windows-1251 (or holds
+// an unpaired surrogate) gets the stored form that text would have.
+Stored canonical(std::string& bytes, bool wide, std::string& storage)
+{
+    if (!wide)
+        return {bytes, false};
+    return encode(TextEncoding::Utf16LeToUtf8(bytes), storage);
+}
+
+constexpr std::uint32_t kWide = 0x80000000u;
+
+// One entry: the two lengths (the top bit marks UTF-16), then the key's
+// and the value's bytes.
 struct Node {
-    std::uint32_t keyLength;
-    std::uint32_t valueLength;
+    std::uint32_t keyField;
+    std::uint32_t valueField;
 
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
     const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
-    std::string_view key() const { return {bytes(), keyLength}; }
-    std::string_view value() const { return {bytes() + keyLength, valueLength}; }
+    std::uint32_t keyLength() const { return keyField & ~kWide; }
+    std::uint32_t valueLength() const { return valueField & ~kWide; }
+    Stored key() const { return {{bytes(), keyLength()}, (keyField & kWide) != 0}; }
+    Stored value() const { return {{bytes() + keyLength(), valueLength()}, (valueField & kWide) != 0}; }
+    std::size_t size() const { return footprint(keyLength(), valueLength()); }
 
-    static Node* make(std::string_view key, std::string_view value)
+    static std::size_t footprint(std::size_t keyLength, std::size_t valueLength)
     {
-        constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
-        if (key.size() > kMax || value.size() > kMax)
+        const std::size_t raw = sizeof(Node) + keyLength + valueLength;
+        return (raw + alignof(Node) - 1) & ~(alignof(Node) - 1);
+    }
+};
+
+// Entries live one after another in large chunks, in the order they were
+// made: a save reads memory front to back, and an entry costs no allocation
+// of its own. Removed and replaced entries leave holes that a compaction
+// closes once they outweigh the live entries.
+class Arena {
+public:
+    Node* make(Stored key, Stored value)
+    {
+        if (key.bytes.size() >= kWide || value.bytes.size() >= kWide)
             throw std::length_error("map entry too long");
-        void* memory = ::operator new(sizeof(Node) + key.size() + value.size());
-        Node* node = static_cast<Node*>(memory);
-        node->keyLength = std::uint32_t(key.size());
-        node->valueLength = std::uint32_t(value.size());
-        if (!key.empty())
-            std::memcpy(node->bytes(), key.data(), key.size());
-        if (!value.empty())
-            std::memcpy(node->bytes() + key.size(), value.data(), value.size());
+        const std::size_t size = Node::footprint(key.bytes.size(), value.bytes.size());
+        Node* node = static_cast<Node*>(allocate(size));
+        node->keyField = std::uint32_t(key.bytes.size()) | (key.wide ? kWide : 0);
+        node->valueField = std::uint32_t(value.bytes.size()) | (value.wide ? kWide : 0);
+        if (!key.bytes.empty())
+            std::memcpy(node->bytes(), key.bytes.data(), key.bytes.size());
+        if (!value.bytes.empty())
+            std::memcpy(node->bytes() + key.bytes.size(), value.bytes.data(), value.bytes.size());
+        m_live += size;
         return node;
     }
 
-    static void destroy(Node* node) { ::operator delete(node); }
+    void release(const Node* node)
+    {
+        m_live -= node->size();
+        m_holes += node->size();
+    }
+
+    bool wantsCompaction() const { return m_holes > kFirstChunk && m_holes > m_live; }
+
+    // Copies the entries into a fresh arena, in their order.
+    void compact(std::vector<Node*>& entries)
+    {
+        Arena fresh;
+        fresh.m_nextChunk = std::max(kFirstChunk, std::min(m_live, kMaxChunk));
+        for (Node*& node : entries)
+            node = fresh.make(node->key(), node->value());
+        *this = std::move(fresh);
+    }
+
+    void clear()
+    {
+        m_chunks.clear();
+        m_free = 0;
+        m_used = 0;
+        m_live = 0;
+        m_holes = 0;
+        m_nextChunk = kFirstChunk;
+    }
+
+    void reserve(std::size_t bytes) { m_nextChunk = std::max(m_nextChunk, std::min(bytes, kMaxChunk)); }
+
+private:
+    static constexpr std::size_t kFirstChunk = 1024;
+    static constexpr std::size_t kMaxChunk = std::size_t(1) << 20;
+
+    void* allocate(std::size_t size)
+    {
+        if (m_chunks.empty() || m_free - m_used < size) {
+            const std::size_t chunk = std::max(size, m_nextChunk);
+            m_chunks.push_back(std::unique_ptr<char[]>(new char[chunk]));
+            m_free = chunk;
+            m_used = 0;
+            m_nextChunk = std::min(m_nextChunk * 2, kMaxChunk);
+        }
+        void* p = m_chunks.back().get() + m_used;
+        m_used += size;
+        return p;
+    }
+
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::size_t m_free = 0;   // size of the last chunk
+    std::size_t m_used = 0;   // bytes used in the last chunk
+    std::size_t m_live = 0;   // bytes of live entries
+    std::size_t m_holes = 0;  // bytes of removed and replaced entries
+    std::size_t m_nextChunk = kFirstChunk;
 };
 
 using Entries = std::vector<Node*>;
 
 // The index holds entry numbers; hashing and comparing go through the
-// entries, and string views find entries without building a string.
+// entries, and stored forms find entries without building a node.
 struct IndexHash {
     using is_transparent = void;
     const Entries* entries;
-    std::size_t operator()(std::string_view key) const { return absl::Hash<std::string_view>{}(key); }
+    std::size_t operator()(Stored key) const
+    {
+        const std::size_t h = absl::Hash<std::string_view>{}(key.bytes);
+        return key.wide ? ~h : h;
+    }
     std::size_t operator()(std::uint32_t index) const { return (*this)((*entries)[index]->key()); }
 };
 
 struct IndexEq {
     using is_transparent = void;
     const Entries* entries;
-    std::string_view key(std::uint32_t index) const { return (*entries)[index]->key(); }
-    std::string_view key(std::string_view key) const { return key; }
+    Stored key(std::uint32_t index) const { return (*entries)[index]->key(); }
+    Stored key(Stored key) const { return key; }
     template <class A, class B>
     bool operator()(const A& a, const B& b) const { return key(a) == key(b); }
 };
@@ -67,6 +180,7 @@ struct IndexEq {
 } // namespace
 
 struct CMapStringToString::Impl {
+    Arena arena;
     Entries entries;
     absl::flat_hash_set<std::uint32_t, IndexHash, IndexEq> index{0, IndexHash{&entries}, IndexEq{&entries}};
     bool recording = false;
@@ -74,17 +188,15 @@ struct CMapStringToString::Impl {
 
     Impl() = default;
     Impl(const Impl&) = delete;
-    ~Impl() { clear(); }
 
     void clear()
     {
         index.clear();
-        for (Node* node : entries)
-            Node::destroy(node);
         entries.clear();
+        arena.clear();
     }
 
-    std::optional<std::uint32_t> find(std::string_view key) const
+    std::optional<std::uint32_t> find(Stored key) const
     {
         auto it = index.find(key);
         if (it == index.end())
@@ -92,61 +204,81 @@ struct CMapStringToString::Impl {
         return *it;
     }
 
-    void touch(std::string_view key, std::optional<std::string_view> before)
+    // Notes key (UTF-8) as changed, with its value before (none: absent).
+    void touch(std::string_view key, const Node* before)
     {
         if (!recording)
             return;
         if (changes.find(absl::string_view(key.data(), key.size())) != changes.end())
             return;
-        changes.emplace(CString(key), before ? std::optional<CString>(CString(*before)) : std::nullopt);
+        changes.emplace(CString(key), before ? std::optional<CString>(decode(before->value())) : std::nullopt);
     }
 
-    std::uint32_t insert(std::string_view key, std::string_view value)
+    void touch(const Node* node) { touch(decode(node->key()), node); }
+
+    std::uint32_t insert(Stored key, Stored value)
     {
         if (entries.size() >= std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("map too large");
-        entries.reserve(entries.size() + 1);
-        Node* node = Node::make(key, value);
+        Node* node = arena.make(key, value);
         const auto number = std::uint32_t(entries.size());
-        entries.push_back(node);
         try {
+            entries.push_back(node);
             index.insert(number);
         } catch (...) {
-            entries.pop_back();
-            Node::destroy(node);
+            if (entries.size() > number)
+                entries.pop_back();
+            arena.release(node);
             throw;
         }
         return number;
     }
 
-    void replace(std::uint32_t number, std::string_view value)
+    // Insert or replace, in stored forms.
+    void set(Stored key, Stored value)
+    {
+        if (auto number = find(key))
+            replace(*number, value);
+        else
+            insert(key, value);
+    }
+
+    void replace(std::uint32_t number, Stored value)
     {
         Node* old = entries[number];
         if (old->value() == value)
             return;
-        if (value.size() == old->valueLength) {
-            std::memcpy(old->bytes() + old->keyLength, value.data(), value.size());
+        if (value.bytes.size() == old->valueLength()) {
+            std::memcpy(old->bytes() + old->keyLength(), value.bytes.data(), value.bytes.size());
+            old->valueField = std::uint32_t(value.bytes.size()) | (value.wide ? kWide : 0);
             return;
         }
         // The key's bytes, and so its hash, stay the same: the index needs no update.
-        entries[number] = Node::make(old->key(), value);
-        Node::destroy(old);
+        entries[number] = arena.make(old->key(), value);
+        arena.release(old);
+        tidy();
     }
 
     void remove(std::uint32_t number)
     {
         index.erase(index.find(entries[number]->key()));
         const auto last = std::uint32_t(entries.size() - 1);
+        arena.release(entries[number]);
         if (number != last) {
             index.erase(index.find(entries[last]->key()));
-            Node::destroy(entries[number]);
             entries[number] = entries[last];
             entries.pop_back();
             index.insert(number);
         } else {
-            Node::destroy(entries[number]);
             entries.pop_back();
         }
+        tidy();
+    }
+
+    void tidy()
+    {
+        if (arena.wantsCompaction())
+            arena.compact(entries);
     }
 
     void copyFrom(const Impl& other)
@@ -194,53 +326,63 @@ CMapStringToString& CMapStringToString::operator=(CMapStringToString&& other) no
 
 CMapStringToString::ValueRef CMapStringToString::operator[](std::string_view key)
 {
-    if (auto number = d->find(key))
+    std::string storage;
+    const Stored stored = encode(key, storage);
+    if (auto number = d->find(stored))
         return ValueRef(this, *number);
-    d->touch(key, std::nullopt);
-    return ValueRef(this, d->insert(key, {}));
+    d->touch(key, nullptr);
+    return ValueRef(this, d->insert(stored, {}));
 }
 
 void CMapStringToString::SetAt(std::string_view key, std::string_view value)
 {
-    if (auto number = d->find(key)) {
-        d->touch(key, d->entries[*number]->value());
-        d->replace(*number, value);
+    std::string keyStorage;
+    std::string valueStorage;
+    const Stored storedKey = encode(key, keyStorage);
+    const Stored storedValue = encode(value, valueStorage);
+    if (auto number = d->find(storedKey)) {
+        d->touch(key, d->entries[*number]);
+        d->replace(*number, storedValue);
         return;
     }
-    d->touch(key, std::nullopt);
-    d->insert(key, value);
+    d->touch(key, nullptr);
+    d->insert(storedKey, storedValue);
 }
 
 void CMapStringToString::AssignAt(std::size_t index, std::string_view value)
 {
-    const Node* node = d->entries[index];
-    d->touch(node->key(), node->value());
-    d->replace(std::uint32_t(index), value);
+    if (d->recording)
+        d->touch(d->entries[index]);
+    std::string storage;
+    d->replace(std::uint32_t(index), encode(value, storage));
 }
 
 BOOL CMapStringToString::Lookup(std::string_view key, CString& value) const
 {
-    auto number = d->find(key);
+    std::string storage;
+    auto number = d->find(encode(key, storage));
     if (!number)
         return FALSE;
-    value.assign(d->entries[*number]->value());
+    value = decode(d->entries[*number]->value());
     return TRUE;
 }
 
-std::optional<std::string_view> CMapStringToString::Find(std::string_view key) const
+std::optional<CString> CMapStringToString::Find(std::string_view key) const
 {
-    auto number = d->find(key);
+    std::string storage;
+    auto number = d->find(encode(key, storage));
     if (!number)
         return std::nullopt;
-    return d->entries[*number]->value();
+    return decode(d->entries[*number]->value());
 }
 
 BOOL CMapStringToString::RemoveKey(std::string_view key)
 {
-    auto number = d->find(key);
+    std::string storage;
+    auto number = d->find(encode(key, storage));
     if (!number)
         return FALSE;
-    d->touch(key, d->entries[*number]->value());
+    d->touch(key, d->entries[*number]);
     d->remove(*number);
     return TRUE;
 }
@@ -249,7 +391,7 @@ void CMapStringToString::RemoveAll()
 {
     if (d->recording)
         for (const Node* node : d->entries)
-            d->touch(node->key(), node->value());
+            d->touch(node);
     d->clear();
 }
 
@@ -273,8 +415,8 @@ void CMapStringToString::GetNextAssoc(POSITION& pos, CString& key, CString& valu
 {
     const std::size_t index = reinterpret_cast<std::uintptr_t>(pos) - 1;
     const Node* node = d->entries.at(index);
-    key.assign(node->key());
-    value.assign(node->value());
+    key = decode(node->key());
+    value = decode(node->value());
     pos = index + 1 < d->entries.size() ? reinterpret_cast<POSITION>(std::uintptr_t(index + 2)) : nullptr;
 }
 
@@ -283,8 +425,10 @@ void CMapStringToString::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         ar.WriteCount(d->entries.size());
         for (const Node* node : d->entries) {
-            ar.WriteString(node->key());
-            ar.WriteString(node->value());
+            const Stored key = node->key();
+            const Stored value = node->value();
+            ar.WriteStringForm(key.bytes, key.wide);
+            ar.WriteStringForm(value.bytes, value.wide);
         }
         return;
     }
@@ -297,12 +441,23 @@ void CMapStringToString::Serialize(CArchive& ar)
     // from costing more than the file's size.
     const std::size_t expected = std::size_t(std::min<ULONGLONG>(count, ar.BytesRemaining() / 8));
     InitHashTable(UINT(d->entries.size() + expected));
-    CString key;
-    CString value;
+    d->arena.reserve(std::size_t(std::min<ULONGLONG>(ar.BytesRemaining(), ULONGLONG(1) << 20)));
+    std::string key;
+    std::string value;
+    std::string keyStorage;
+    std::string valueStorage;
     for (DWORD i = 0; i < count; ++i) {
-        ar.ReadString(key);
-        ar.ReadString(value);
-        SetAt(key, value);
+        const bool keyWide = ar.ReadStringForm(key);
+        const bool valueWide = ar.ReadStringForm(value);
+        const Stored storedKey = canonical(key, keyWide, keyStorage);
+        const Stored storedValue = canonical(value, valueWide, valueStorage);
+        if (d->recording) {
+            if (auto number = d->find(storedKey))
+                d->touch(d->entries[*number]);
+            else
+                d->touch(decode(storedKey), nullptr);
+        }
+        d->set(storedKey, storedValue);
     }
 }
 
@@ -316,10 +471,15 @@ CMapStringToString::const_iterator CMapStringToString::end() const
     return const_iterator(this, d->entries.size());
 }
 
-std::pair<std::string_view, std::string_view> CMapStringToString::EntryAt(std::size_t index) const
+std::pair<CString, CString> CMapStringToString::EntryAt(std::size_t index) const
 {
     const Node* node = d->entries[index];
-    return {node->key(), node->value()};
+    return {decode(node->key()), decode(node->value())};
+}
+
+CString CMapStringToString::ValueAt(std::size_t index) const
+{
+    return decode(d->entries[index]->value());
 }
 
 std::size_t CMapStringToString::EntryCount() const
@@ -348,7 +508,7 @@ bool CMapStringToString::IsRecordingChanges() const
 
 std::vector<CMapStringToString::KeyChange> CMapStringToString::GetChanges() const
 {
-    std::vector<KeyChange> changes;
+    std::vector<CMapStringToString::KeyChange> changes;
     changes.reserve(d->changes.size());
     for (const auto& [key, before] : d->changes)
         changes.push_back({key, before});

@@ -5,9 +5,13 @@
 // a removal moving the last entry into the gap), and Serialize in the
 // archive's collection form: the count, then each key and value as strings.
 //
-// Each entry is one allocation holding key and value; a hash index of entry
-// numbers finds keys. operator[] therefore returns a small reference object
-// rather than a CString&: assign to it, or read it as a CString.
+// The API speaks UTF-8. Entries are stored in the dictionary file's own
+// string forms (Windows-1251 where the text fits, else UTF-16), packed one
+// after another in large blocks, with a hash index of entry numbers: a save
+// copies bytes, a load stores them as read, and Russian text takes one byte
+// a letter. Because no CString is stored, operator[] returns a small
+// reference object rather than a CString&: assign to it, or read it as a
+// CString.
 //
 // Optionally the map keeps a change record: for each key changed since the
 // record started, its value before the first change (std::nullopt when the
@@ -50,8 +54,8 @@ public:
     void SetAt(std::string_view key, std::string_view value);
     // TRUE and the value when present; FALSE, value untouched, when absent.
     BOOL Lookup(std::string_view key, CString& value) const;
-    // The stored value without a copy; valid until the map next changes.
-    std::optional<std::string_view> Find(std::string_view key) const;
+    // The value when present.
+    std::optional<CString> Find(std::string_view key) const;
     // TRUE when the key was present (and is now removed).
     BOOL RemoveKey(std::string_view key);
     void RemoveAll();
@@ -73,7 +77,7 @@ public:
     // checked against the bytes that remain before anything is allocated.
     void Serialize(CArchive& ar);
 
-    // Range-for over (key, value) pairs of string views.
+    // Range-for over (key, value) pairs of CStrings.
     const_iterator begin() const;
     const_iterator end() const;
 
@@ -89,7 +93,8 @@ private:
     friend class ValueRef;
     friend class const_iterator;
 
-    std::pair<std::string_view, std::string_view> EntryAt(std::size_t index) const;
+    std::pair<CString, CString> EntryAt(std::size_t index) const;
+    CString ValueAt(std::size_t index) const;
     std::size_t EntryCount() const;
     void AssignAt(std::size_t index, std::string_view value);
 
@@ -105,13 +110,12 @@ public:
     }
     ValueRef& operator=(const CString& value) { return *this = std::string_view(value); }
     ValueRef& operator=(const char* value) { return *this = std::string_view(value); }
-    ValueRef& operator=(const ValueRef& other) { return *this = CString(other.view()); }
+    ValueRef& operator=(const ValueRef& other) { return *this = other.str(); }
 
-    std::string_view view() const { return m_map->EntryAt(m_index).second; }
-    CString str() const { return CString(view()); }
+    CString str() const { return m_map->ValueAt(m_index); }
     operator CString() const { return str(); }
-    bool empty() const { return view().empty(); }
-    friend bool operator==(const ValueRef& a, std::string_view b) { return a.view() == b; }
+    bool empty() const { return str().empty(); }
+    friend bool operator==(const ValueRef& a, std::string_view b) { return a.str() == b; }
 
 private:
     friend class CMapStringToString;
@@ -122,7 +126,7 @@ private:
 
 class CMapStringToString::const_iterator {
 public:
-    using value_type = std::pair<std::string_view, std::string_view>;
+    using value_type = std::pair<CString, CString>;
     using difference_type = std::ptrdiff_t;
 
     const_iterator() = default;

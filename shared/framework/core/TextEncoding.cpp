@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace TextEncoding {
@@ -117,18 +118,37 @@ CString Cp1251ToUtf8(std::string_view cp1251)
     return out;
 }
 
-bool Utf8ToCp1251(std::string_view utf8, std::string& out)
+std::ptrdiff_t Utf8ToCp1251(std::string_view utf8, char* out)
 {
-    out.resize(utf8.size());
-    char* p = out.data();
+    char* p = out;
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = s + utf8.size();
     while (s < end) {
+        // Runs of ASCII eight bytes at a time.
+        if (end - s >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                std::memcpy(p, s, 8);
+                p += 8;
+                s += 8;
+                continue;
+            }
+        }
         const unsigned char b = *s;
         if (b < 0x80) {
             *p++ = char(b);
             ++s;
             continue;
+        }
+        // The Russian alphabet without Ё: U+0410 to U+044F, lead bytes D0 and D1.
+        if ((b == 0xD0 || b == 0xD1) && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
+            const unsigned c = ((b & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+            if (c >= 0x0410 && c <= 0x044F) {
+                *p++ = char(0xC0 + (c - 0x0410));
+                s += 2;
+                continue;
+            }
         }
         char32_t c;
         int extra;
@@ -141,23 +161,32 @@ bool Utf8ToCp1251(std::string_view utf8, std::string& out)
         } else {
             // Four-byte sequences are beyond the Basic Multilingual Plane and
             // so beyond Windows-1251; anything else is not UTF-8.
-            return false;
+            return -1;
         }
         if (end - s <= extra)
-            return false;
+            return -1;
         for (int i = 1; i <= extra; ++i) {
             if ((s[i] & 0xC0) != 0x80)
-                return false;
+                return -1;
             c = (c << 6) | (s[i] & 0x3F);
         }
         if (extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)))
-            return false;
+            return -1;
         if (!encodeCp1251(c, *p))
-            return false;
+            return -1;
         ++p;
         s += extra + 1;
     }
-    out.resize(std::size_t(p - out.data()));
+    return p - out;
+}
+
+bool Utf8ToCp1251(std::string_view utf8, std::string& out)
+{
+    out.resize(utf8.size());
+    const std::ptrdiff_t n = Utf8ToCp1251(utf8, out.data());
+    if (n < 0)
+        return false;
+    out.resize(std::size_t(n));
     return true;
 }
 

@@ -4,6 +4,7 @@
 // text forms: Windows-1251 (8-bit) and UTF-16 little-endian (16-bit).
 // Windows-1251 leaves byte 0x98 unassigned; it maps to U+0098 and back, so
 // every byte sequence survives a round trip.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ CString Cp1251ToUtf8(std::string_view cp1251);
 // unspecified, when utf8 is not valid UTF-8 or holds a character that
 // Windows-1251 lacks.
 bool Utf8ToCp1251(std::string_view utf8, std::string& out);
+// The same into out, which has room for utf8.size() bytes; returns the
+// number of bytes written, or -1.
+std::ptrdiff_t Utf8ToCp1251(std::string_view utf8, char* out);
 
 // UTF-16 little-endian bytes (an even count) to UTF-8; unpaired surrogates
 // become U+FFFD.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 
 namespace {
 
@@ -146,7 +145,7 @@ const QPaintDevice* CDC::metricsDevice() const
 const QFontMetrics& CDC::metrics() const
 {
     if (!m_metrics)
-        m_metrics = std::make_unique<QFontMetrics>(m_state.qfont, metricsDevice());
+        m_metrics.emplace(m_state.qfont, metricsDevice());
     return *m_metrics;
 }
 
@@ -614,72 +613,12 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
 
     const PrefixedText prefixed = resolvePrefixes(raw, format);
     const bool wrap = !singleLine && (format & DT_WORDBREAK);
+    const bool measureOnly = format & DT_CALCRECT;
     const int width = rect->Width();
     const QPaintDevice* device = metricsDevice();
 
-    struct Line {
-        QTextLayout* layout;
-        int index;
-        int width;
-    };
-    std::deque<QTextLayout> layouts;
-    std::vector<Line> lines;
-
-    auto layParagraph = [&](qsizetype from, qsizetype to) {
-        QTextLayout& layout = layouts.emplace_back(prefixed.text.mid(from, to - from), m_state.qfont, device);
-        QTextOption option;
-        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-        if (!wrap)
-            option.setFlags(QTextOption::IncludeTrailingSpaces);
-        if (format & DT_EXPANDTABS)
-            option.setTabStopDistance(8.0 * fm.averageCharWidth());
-        layout.setTextOption(option);
-        QList<QTextLayout::FormatRange> ranges;
-        for (int u : prefixed.underlined) {
-            if (u >= from && u < to) {
-                QTextLayout::FormatRange range;
-                range.start = static_cast<int>(u - from);
-                range.length = 1;
-                range.format.setFontUnderline(true);
-                ranges.append(range);
-            }
-        }
-        if (!ranges.isEmpty())
-            layout.setFormats(ranges);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(wrap ? std::max(0, width) : 1.0e6);
-            line.setPosition(QPointF(0, 0));
-            lines.push_back({&layout, line.lineNumber(), qCeil(line.naturalTextWidth())});
-        }
-        layout.endLayout();
-        if (layout.lineCount() == 0)
-            lines.push_back({nullptr, 0, 0});
-    };
-
-    if (singleLine) {
-        layParagraph(0, prefixed.text.size());
-    } else {
-        const QString& t = prefixed.text;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            const QChar c = t.at(i);
-            if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-                layParagraph(start, i);
-                if (c == QLatin1Char('\r') && i + 1 < t.size() && t.at(i + 1) == QLatin1Char('\n'))
-                    ++i;
-                start = i + 1;
-            }
-        }
-        if (start < t.size())
-            layParagraph(start, t.size());
-    }
-
-    const int lineCount = static_cast<int>(lines.size());
-    const int textHeight = lineCount * lineHeight;
+    // Lines go top down from the rectangle's top; a single line may be
+    // centred or put at the bottom.
     int top = rect->top;
     if (singleLine) {
         if (format & DT_VCENTER)
@@ -687,41 +626,100 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
         else if (format & DT_BOTTOM)
             top = rect->bottom - lineHeight;
     }
-    const int result = (singleLine && (format & (DT_VCENTER | DT_BOTTOM))) ? top + lineHeight - rect->top : textHeight;
 
-    if (format & DT_CALCRECT) {
-        int widest = 0;
-        for (const Line& l : lines)
-            widest = std::max(widest, l.width);
+    QPainter* p = measureOnly ? nullptr : target();
+    if (p) {
+        p->save();
+        if (!(format & DT_NOCLIP))
+            p->setClipRect(rect->toQRect(), Qt::IntersectClip);
+        p->setFont(m_state.qfont);
+        p->setPen(gdi::toQColor(m_state.textColor));
+    }
+    const QColor background = gdi::toQColor(m_state.bkColor);
+
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    if (!wrap)
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+    if (format & DT_EXPANDTABS)
+        option.setTabStopDistance(8.0 * fm.averageCharWidth());
+
+    int lineCount = 0;
+    int widest = 0;
+    // Lays out (and draws) one paragraph: text between line ends.
+    auto paragraph = [&](qsizetype from, qsizetype to) {
+        QTextLayout layout(prefixed.text.mid(from, to - from), m_state.qfont, device);
+        layout.setTextOption(option);
+        if (!prefixed.underlined.empty()) {
+            QList<QTextLayout::FormatRange> ranges;
+            for (int u : prefixed.underlined) {
+                if (u >= from && u < to) {
+                    QTextLayout::FormatRange range;
+                    range.start = static_cast<int>(u - from);
+                    range.length = 1;
+                    range.format.setFontUnderline(true);
+                    ranges.append(range);
+                }
+            }
+            layout.setFormats(ranges);
+        }
+        layout.beginLayout();
+        const int first = lineCount;
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(wrap ? std::max(0, width) : 1.0e6);
+            line.setPosition(QPointF(0, 0));
+            ++lineCount;
+        }
+        layout.endLayout();
+        if (lineCount == first)
+            ++lineCount; // an empty paragraph is an empty line
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const int w = qCeil(line.naturalTextWidth());
+            widest = std::max(widest, w);
+            if (!p)
+                continue;
+            const int y = top + (first + i) * lineHeight;
+            int x = rect->left;
+            if (format & DT_CENTER)
+                x = rect->left + (width - w) / 2;
+            else if (format & DT_RIGHT)
+                x = rect->right - w;
+            if (m_state.bkMode == OPAQUE && w > 0)
+                p->fillRect(QRect(x, y, w, lineHeight), background);
+            line.draw(p, QPointF(x, y));
+        }
+    };
+
+    const QString& t = prefixed.text;
+    if (singleLine) {
+        paragraph(0, t.size());
+    } else {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const QChar c = t.at(i);
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                paragraph(start, i);
+                if (c == QLatin1Char('\r') && i + 1 < t.size() && t.at(i + 1) == QLatin1Char('\n'))
+                    ++i;
+                start = i + 1;
+            }
+        }
+        if (start < t.size())
+            paragraph(start, t.size());
+    }
+    if (p)
+        p->restore();
+
+    const int textHeight = lineCount * lineHeight;
+    if (measureOnly) {
         rect->right = rect->left + widest;
         rect->bottom = rect->top + textHeight;
-        return result;
     }
-
-    QPainter* p = target();
-    if (!p)
-        return result;
-    p->save();
-    if (!(format & DT_NOCLIP))
-        p->setClipRect(rect->toQRect(), Qt::IntersectClip);
-    p->setFont(m_state.qfont);
-    p->setPen(gdi::toQColor(m_state.textColor));
-    const QColor background = gdi::toQColor(m_state.bkColor);
-    for (int i = 0; i < lineCount; ++i) {
-        const Line& l = lines[i];
-        const int y = top + i * lineHeight;
-        int x = rect->left;
-        if (format & DT_CENTER)
-            x = rect->left + (width - l.width) / 2;
-        else if (format & DT_RIGHT)
-            x = rect->right - l.width;
-        if (m_state.bkMode == OPAQUE && l.width > 0)
-            p->fillRect(QRect(x, y, l.width, lineHeight), background);
-        if (l.layout)
-            l.layout->lineAt(l.index).draw(p, QPointF(x, y));
-    }
-    p->restore();
-    return result;
+    return (singleLine && (format & (DT_VCENTER | DT_BOTTOM))) ? top + lineHeight - rect->top : textHeight;
 }
 
 CSize CDC::GetTextExtent(const CString& text) const

@@ -8,6 +8,7 @@
 // selected into it (a memory context), or measures only (a window's context
 // outside painting). Colours are COLORREF (0x00BBGGRR).
 #include <QFont>
+#include <QFontMetrics>
 #include <QPen>
 
 #include <memory>
@@ -16,7 +17,6 @@
 
 #include "GdiObjects.h"
 
-class QFontMetrics;
 class QPainter;
 class QPaintDevice;
 class QWidget;
@@ -146,5 +146,5 @@ private:
     std::unique_ptr<QPainter> m_ownPainter;
     const QWidget* m_window = nullptr;
     bool m_memory = false;
-    mutable std::unique_ptr<QFontMetrics> m_metrics;
+    mutable std::optional<QFontMetrics> m_metrics;
 };

@@ -59,6 +59,12 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, QWidget* parentWidget, bool a
     w->setFixedSize(AfxDluToPixelsX(t->size.cx), AfxDluToPixelsY(t->size.cy));
     if (asChild)
         w->setMinimumSize(0, 0), w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), w->resize(AfxDluToPixelsX(t->size.cx), AfxDluToPixelsY(t->size.cy));
+    // The window is created before its controls; -1 from OnCreate fails it.
+    CREATESTRUCT cs{m_pParentWnd, w->height(), w->width(), 0, 0, static_cast<LONG>(t->style), t->caption, "#32770", t->exStyle};
+    if (SendCreate(cs) == -1) {
+        DestroyWindow();
+        return FALSE;
+    }
     AfxCreateDialogControls(*t, w);
     return TRUE;
 }

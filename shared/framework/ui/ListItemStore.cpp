@@ -4,8 +4,23 @@
 #include <bit>
 
 namespace {
+
 constexpr std::uint64_t kIrregular = ~std::uint64_t{0};
+
+template <typename T>
+void insertAt(std::vector<T>& v, int offset, const T& value)
+{
+    v.insert(v.begin() + offset, value);
 }
+
+template <typename T>
+void moveTail(std::vector<T>& from, std::vector<T>& to, std::ptrdiff_t half)
+{
+    to.assign(from.begin() + half, from.end());
+    from.erase(from.begin() + half, from.end());
+}
+
+} // namespace
 
 std::uint64_t ListItemStore::fold(const QString& text)
 {
@@ -20,11 +35,21 @@ std::uint64_t ListItemStore::fold(const QString& text)
     return f;
 }
 
+std::uint64_t ListItemStore::keyHead(const std::string& key)
+{
+    std::uint64_t h = 0;
+    for (size_t i = 0; i < 8; ++i)
+        h = (h << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return h;
+}
+
 void ListItemStore::clear()
 {
     m_blocks.clear();
     m_countTree.clear();
     m_heightTree.clear();
+    m_pool.clear();
+    m_free.clear();
     m_size = 0;
 }
 
@@ -34,7 +59,7 @@ void ListItemStore::rebuildTree()
     m_countTree.assign(n + 1, 0);
     m_heightTree.assign(n + 1, 0);
     for (int i = 1; i <= n; ++i) {
-        m_countTree[i] += static_cast<int>(m_blocks[i - 1].items.size());
+        m_countTree[i] += m_blocks[i - 1].size();
         m_heightTree[i] += m_blocks[i - 1].height;
         const int parent = i + (i & -i);
         if (parent <= n) {
@@ -53,17 +78,9 @@ void ListItemStore::addToTree(int block, int count, std::int64_t height)
     }
 }
 
-int ListItemStore::blockStart(int block) const
-{
-    int sum = 0;
-    for (int i = block; i > 0; i -= i & -i)
-        sum += m_countTree[i];
-    return sum;
-}
-
 ListItemStore::Place ListItemStore::locate(int index) const
 {
-    // Largest prefix of blocks holding at most `index` items.
+    // The largest prefix of blocks holding at most `index` items.
     const int n = static_cast<int>(m_blocks.size());
     int pos = 0;
     int remaining = index;
@@ -77,33 +94,42 @@ ListItemStore::Place ListItemStore::locate(int index) const
     return {pos, remaining};
 }
 
-void ListItemStore::insert(int index, Item item)
+void ListItemStore::insert(int index, Item item, int height)
 {
     index = std::clamp(index, 0, m_size);
     const std::uint64_t f = fold(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+    const std::uint64_t head = keyHead(item.key);
+    std::uint32_t id;
+    if (!m_free.empty()) {
+        id = m_free.back();
+        m_free.pop_back();
+        m_pool[id] = std::move(item);
+    } else {
+        id = static_cast<std::uint32_t>(m_pool.size());
+        m_pool.push_back(std::move(item));
+    }
     if (m_blocks.empty()) {
         m_blocks.emplace_back();
         rebuildTree();
     }
-    Place place = index == m_size ? Place{static_cast<int>(m_blocks.size()) - 1,
-                                          static_cast<int>(m_blocks.back().items.size())}
-                                  : locate(index);
+    const Place place = index == m_size ? Place{static_cast<int>(m_blocks.size()) - 1, m_blocks.back().size()}
+                                        : locate(index);
     Block& block = m_blocks[place.block];
-    const int height = item.height;
-    block.items.insert(block.items.begin() + place.offset, std::move(item));
-    block.folds.insert(block.folds.begin() + place.offset, f);
+    insertAt(block.ids, place.offset, id);
+    insertAt(block.heights, place.offset, height);
+    insertAt(block.keyHeads, place.offset, head);
+    insertAt(block.folds, place.offset, f);
     block.height += height;
     ++m_size;
-    if (static_cast<int>(block.items.size()) > kMaxBlock) {
+    if (block.size() > kMaxBlock) {
         Block tail;
-        const auto half = static_cast<std::ptrdiff_t>(block.items.size() / 2);
-        tail.items.assign(std::make_move_iterator(block.items.begin() + half),
-                          std::make_move_iterator(block.items.end()));
-        tail.folds.assign(block.folds.begin() + half, block.folds.end());
-        block.items.erase(block.items.begin() + half, block.items.end());
-        block.folds.erase(block.folds.begin() + half, block.folds.end());
-        for (const Item& i : tail.items)
-            tail.height += i.height;
+        const std::ptrdiff_t half = block.size() / 2;
+        moveTail(block.ids, tail.ids, half);
+        moveTail(block.heights, tail.heights, half);
+        moveTail(block.keyHeads, tail.keyHeads, half);
+        moveTail(block.folds, tail.folds, half);
+        for (int h : tail.heights)
+            tail.height += h;
         block.height -= tail.height;
         m_blocks.insert(m_blocks.begin() + place.block + 1, std::move(tail));
         rebuildTree();
@@ -118,12 +144,17 @@ void ListItemStore::erase(int index)
         return;
     const Place place = locate(index);
     Block& block = m_blocks[place.block];
-    const int height = block.items[place.offset].height;
-    block.items.erase(block.items.begin() + place.offset);
+    const std::uint32_t id = block.ids[place.offset];
+    const int height = block.heights[place.offset];
+    m_pool[id] = Item{};
+    m_free.push_back(id);
+    block.ids.erase(block.ids.begin() + place.offset);
+    block.heights.erase(block.heights.begin() + place.offset);
+    block.keyHeads.erase(block.keyHeads.begin() + place.offset);
     block.folds.erase(block.folds.begin() + place.offset);
     block.height -= height;
     --m_size;
-    if (block.items.empty()) {
+    if (block.ids.empty()) {
         m_blocks.erase(m_blocks.begin() + place.block);
         rebuildTree();
     } else {
@@ -134,21 +165,27 @@ void ListItemStore::erase(int index)
 ListItemStore::Item& ListItemStore::at(int index)
 {
     const Place place = locate(index);
-    return m_blocks[place.block].items[place.offset];
+    return m_pool[m_blocks[place.block].ids[place.offset]];
 }
 
 const ListItemStore::Item& ListItemStore::at(int index) const
 {
     const Place place = locate(index);
-    return m_blocks[place.block].items[place.offset];
+    return m_pool[m_blocks[place.block].ids[place.offset]];
+}
+
+int ListItemStore::height(int index) const
+{
+    const Place place = locate(index);
+    return m_blocks[place.block].heights[place.offset];
 }
 
 void ListItemStore::setHeight(int index, int height)
 {
     const Place place = locate(index);
     Block& block = m_blocks[place.block];
-    const int delta = height - block.items[place.offset].height;
-    block.items[place.offset].height = height;
+    const int delta = height - block.heights[place.offset];
+    block.heights[place.offset] = height;
     block.height += delta;
     addToTree(place.block, 0, delta);
 }
@@ -163,7 +200,7 @@ std::int64_t ListItemStore::yOf(int index) const
         y += m_heightTree[i];
     const Block& block = m_blocks[place.block];
     for (int i = 0; i < place.offset; ++i)
-        y += block.items[i].height;
+        y += block.heights[i];
     return y;
 }
 
@@ -194,23 +231,32 @@ int ListItemStore::indexAtY(std::int64_t y) const
     if (pos >= n)
         return m_size;
     const Block& block = m_blocks[pos];
-    for (int i = 0; i < static_cast<int>(block.items.size()); ++i) {
-        if (remaining < block.items[i].height)
+    for (int i = 0; i < block.size(); ++i) {
+        if (remaining < block.heights[i])
             return before + i;
-        remaining -= block.items[i].height;
+        remaining -= block.heights[i];
     }
-    return before + static_cast<int>(block.items.size());
+    return before + block.size();
 }
 
-int ListItemStore::sortedPosition(const QCollatorSortKey& key) const
+int ListItemStore::sortedPosition(const std::string& key) const
 {
+    const std::uint64_t head = keyHead(key);
     int low = 0;
     int high = m_size - 1;
     while (low <= high) {
         const int mid = (low + high) / 2;
-        const Item& item = at(mid);
-        // Items without a key (inserted before sorting was asked for) sort last.
-        const int c = item.key ? item.key->compare(key) : 1;
+        const Place place = locate(mid);
+        const Block& block = m_blocks[place.block];
+        const std::uint64_t itemHead = block.keyHeads[place.offset];
+        int c;
+        if (itemHead != head) {
+            c = itemHead < head ? -1 : 1;
+        } else {
+            const std::string& itemKey = m_pool[block.ids[place.offset]].key;
+            // Items without a key (inserted before sorting was asked for) sort last.
+            c = itemKey.empty() ? 1 : itemKey.compare(key);
+        }
         if (c == 0)
             return mid;
         if (c > 0)
@@ -221,11 +267,8 @@ int ListItemStore::sortedPosition(const QCollatorSortKey& key) const
     return low;
 }
 
-bool ListItemStore::matches(const Item& item, std::uint64_t f, std::uint64_t mask, std::uint64_t wanted,
-                            const QString& prefix, bool exact) const
+bool ListItemStore::matches(const Item& item, const QString& prefix, bool exact) const
 {
-    if (f != kIrregular && wanted != kIrregular && (f & mask) != wanted)
-        return false;
     const QString text = QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size()));
     if (exact)
         return text.compare(prefix, Qt::CaseInsensitive) == 0;
@@ -242,25 +285,25 @@ int ListItemStore::find(int startAfter, const QString& prefix, bool exact) const
     const int units = static_cast<int>(std::min<qsizetype>(prefix.size(), 4));
     const std::uint64_t mask = units == 4 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (16 * units)) - 1);
 
-    // Items startAfter + 1 … last, then 0 … startAfter.
+    // Items from..to-1 in order; the folded heads rule most of them out.
     auto scan = [&](int from, int to) -> int {
         if (from >= to)
             return -1;
-        Place place = locate(from);
+        const Place place = locate(from);
         int index = from;
         for (int b = place.block; b < static_cast<int>(m_blocks.size()) && index < to; ++b) {
             const Block& block = m_blocks[b];
-            const int n = static_cast<int>(block.items.size());
-            for (int i = (b == place.block ? place.offset : 0); i < n && index < to; ++i, ++index) {
+            for (int i = (b == place.block ? place.offset : 0); i < block.size() && index < to; ++i, ++index) {
                 const std::uint64_t f = block.folds[i];
                 if (f != kIrregular && wanted != kIrregular && (f & mask) != wanted)
                     continue;
-                if (matches(block.items[i], f, mask, wanted, prefix, exact))
+                if (matches(m_pool[block.ids[i]], prefix, exact))
                     return index;
             }
         }
         return -1;
     };
+    // Items startAfter + 1 … last, then 0 … startAfter.
     const int after = scan(startAfter + 1, m_size);
     return after >= 0 ? after : scan(0, startAfter + 1);
 }

@@ -1,17 +1,18 @@
 #pragma once
 
 // The items of a list box, for lists of a million items: blocks of at most
-// kMaxBlock items, with a Fenwick tree over the blocks' item counts and
+// kMaxBlock entries, with a Fenwick tree over the blocks' item counts and
 // pixel heights, so that reaching item n, the item at pixel y and the y of
-// item n take O(log n), and inserting or deleting moves at most one block.
-// Each item keeps its collation key (sorted lists) and its first four UTF-16
-// units case-folded, which lets a prefix search skip most items without
-// decoding their text.
-#include <QCollatorSortKey>
+// item n take O(log n). A block holds small plain arrays (item number in a
+// pool, height, key head, folded head), so inserting or deleting moves a few
+// kilobytes at most; the texts and keys stay put in the pool.
+// A sorted list's collation key has its first eight bytes in the block, so a
+// binary search mostly reads those; the first four UTF-16 units, case-folded,
+// let a prefix search skip most items without decoding their text.
 #include <QString>
 
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "String.h"
@@ -20,18 +21,18 @@ class ListItemStore {
 public:
     struct Item {
         CString text;
+        std::string key; // collation key (sorted lists), empty for none
         std::uintptr_t data = 0;
-        int height = 0;
-        std::optional<QCollatorSortKey> key;
     };
 
     int size() const { return m_size; }
     void clear();
     // index in [0, size()].
-    void insert(int index, Item item);
+    void insert(int index, Item item, int height);
     void erase(int index);
     Item& at(int index);
     const Item& at(int index) const;
+    int height(int index) const;
     void setHeight(int index, int height);
 
     // Pixel offset of item `index` (index == size(): the total height).
@@ -43,7 +44,7 @@ public:
     // Where the platform's sorted insertion puts `key`: a binary search over
     // the list as it stands, giving an equal item's index or the first
     // greater one.
-    int sortedPosition(const QCollatorSortKey& key) const;
+    int sortedPosition(const std::string& key) const;
 
     // The first item after startAfter, wrapping around, whose text begins with
     // prefix (exact: equals it), ignoring case; -1 when none.
@@ -51,12 +52,17 @@ public:
 
     // The four leading code units, folded; all ones when one is a surrogate.
     static std::uint64_t fold(const QString& text);
+    // The first eight bytes of a key as a number that orders like the key.
+    static std::uint64_t keyHead(const std::string& key);
 
 private:
     struct Block {
-        std::vector<Item> items;
+        std::vector<std::uint32_t> ids;
+        std::vector<int> heights;
+        std::vector<std::uint64_t> keyHeads;
         std::vector<std::uint64_t> folds;
         std::int64_t height = 0;
+        int size() const { return static_cast<int>(ids.size()); }
     };
     struct Place {
         int block;
@@ -64,17 +70,17 @@ private:
     };
 
     Place locate(int index) const;
-    int blockStart(int block) const;
     void rebuildTree();
     void addToTree(int block, int count, std::int64_t height);
-    bool matches(const Item& item, std::uint64_t fold, std::uint64_t mask, std::uint64_t wanted,
-                 const QString& prefix, bool exact) const;
+    bool matches(const Item& item, const QString& prefix, bool exact) const;
 
-    static constexpr int kMaxBlock = 512;
+    static constexpr int kMaxBlock = 256;
 
     std::vector<Block> m_blocks;
     // 1-based Fenwick trees over m_blocks.
     std::vector<int> m_countTree;
     std::vector<std::int64_t> m_heightTree;
+    std::vector<Item> m_pool;
+    std::vector<std::uint32_t> m_free;
     int m_size = 0;
 };

@@ -1,4 +1,5 @@
 #include "OwnerDrawButton.h"
+#include "OwnerDrawButtonAccessible.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@ OwnerDrawButton::OwnerDrawButton(const QString& caption, QWidget* parent) : QPus
     // pointer is dragged off and back on while the button is held.
     connect(this, &QAbstractButton::pressed, this, [this] { drawItem(ODA_SELECT); });
     connect(this, &QAbstractButton::released, this, [this] { drawItem(ODA_SELECT); });
+    OwnerDrawButtonAccessible::Attach(this);
 }
 
 OwnerDrawButton::~OwnerDrawButton()

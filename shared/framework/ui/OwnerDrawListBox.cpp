@@ -1,4 +1,5 @@
 #include "OwnerDrawListBox.h"
+#include "OwnerDrawListBoxAccessible.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -29,9 +30,8 @@ QLocale collationLocale()
 
 } // namespace
 
-OwnerDrawListBox::OwnerDrawListBox(QWidget* parent) : QAbstractScrollArea(parent), m_collator(collationLocale())
+OwnerDrawListBox::OwnerDrawListBox(QWidget* parent) : QAbstractScrollArea(parent), m_collation(collationLocale())
 {
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_fontObject.stock = true;
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -39,6 +39,7 @@ OwnerDrawListBox::OwnerDrawListBox(QWidget* parent) : QAbstractScrollArea(parent
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     updateScrollRange();
+    OwnerDrawListBoxAccessible::Attach(this);
 }
 
 OwnerDrawListBox::~OwnerDrawListBox()
@@ -66,9 +67,10 @@ int OwnerDrawListBox::standardItemHeight() const
 int OwnerDrawListBox::addString(const CString& text)
 {
     if (!m_sorted)
-        return insertItem(m_items.size(), text);
-    const QCollatorSortKey key = m_collator.sortKey(toQString(text));
-    return insertItem(m_items.sortedPosition(key), text);
+        return insertItem(m_items.size(), text, {});
+    std::string key = m_collation.key(toQString(text));
+    const int index = m_items.sortedPosition(key);
+    return insertItem(index, text, std::move(key));
 }
 
 int OwnerDrawListBox::insertString(int index, const CString& text)
@@ -77,17 +79,17 @@ int OwnerDrawListBox::insertString(int index, const CString& text)
         index = m_items.size();
     if (index < 0 || index > m_items.size())
         return LB_ERR;
-    return insertItem(index, text);
+    return insertItem(index, text, {});
 }
 
-int OwnerDrawListBox::insertItem(int index, const CString& text)
+int OwnerDrawListBox::insertItem(int index, const CString& text, std::string key)
 {
     ListItemStore::Item item;
     item.text = text;
-    item.height = standardItemHeight();
-    if (m_sorted)
-        item.key = m_collator.sortKey(toQString(text));
-    m_items.insert(index, std::move(item));
+    item.key = std::move(key);
+    if (item.key.empty() && m_sorted)
+        item.key = m_collation.key(toQString(text));
+    m_items.insert(index, std::move(item), standardItemHeight());
     if (index <= m_curSel)
         ++m_curSel;
     if (index <= m_caret && m_items.size() > 1)
@@ -194,7 +196,7 @@ int OwnerDrawListBox::itemHeight(int index) const
         return standardItemHeight();
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
-    return m_items.at(index).height;
+    return m_items.height(index);
 }
 
 int OwnerDrawListBox::setItemHeight(int index, int height)
@@ -217,7 +219,7 @@ int OwnerDrawListBox::scrollY() const
 CRect OwnerDrawListBox::clientItemRect(int index) const
 {
     const std::int64_t y = m_items.yOf(index) - scrollY();
-    const int h = m_items.at(index).height;
+    const int h = m_items.height(index);
     const auto top = static_cast<int>(std::clamp<std::int64_t>(y, INT_MIN / 2, INT_MAX / 2));
     return CRect(0, top, viewport()->width(), top + h);
 }
@@ -249,24 +251,26 @@ int OwnerDrawListBox::setTopIndex(int index)
 {
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
+    ensureScrollRange();
     verticalScrollBar()->setValue(static_cast<int>(std::min<std::int64_t>(m_items.yOf(index), INT_MAX)));
     return 0;
 }
 
 void OwnerDrawListBox::updateScrollRange()
 {
-    const int page = std::max(1, viewport()->height());
-    const std::int64_t max = std::max<std::int64_t>(0, m_items.totalHeight() - page);
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(page);
-    bar->setSingleStep(standardItemHeight());
-    bar->setRange(0, static_cast<int>(std::min<std::int64_t>(max, INT_MAX)));
+    // While hidden the range waits for the first show or scroll.
+    if (!isVisible()) {
+        m_rangePending = true;
+        return;
+    }
+    forceScrollRange();
 }
 
 void OwnerDrawListBox::ensureVisible(int index)
 {
+    ensureScrollRange();
     const std::int64_t y = m_items.yOf(index);
-    const std::int64_t bottom = y + m_items.at(index).height;
+    const std::int64_t bottom = y + m_items.height(index);
     const int page = viewport()->height();
     const int top = scrollY();
     if (y < top)
@@ -324,6 +328,7 @@ int OwnerDrawListBox::setCurSel(int index)
 
 void OwnerDrawListBox::select(int index, Origin origin)
 {
+    const OwnerDrawListBoxAccessible::SelectionNotice notice(this);
     const int oldSel = m_curSel;
     const int oldCaret = m_caret;
     const bool focused = hasFocus();
@@ -412,7 +417,7 @@ void OwnerDrawListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     case Qt::Key_PageUp: {
-        int to = m_items.indexAtY(std::max<std::int64_t>(0, m_items.yOf(from) + m_items.at(from).height - page));
+        int to = m_items.indexAtY(std::max<std::int64_t>(0, m_items.yOf(from) + m_items.height(from) - page));
         to = std::max(0, to < from - 1 ? to + 1 : from - 1);
         userSelect(to);
         return;
@@ -462,6 +467,29 @@ void OwnerDrawListBox::changeEvent(QEvent* event)
     }
 }
 
+void OwnerDrawListBox::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    updateScrollRange();
+}
+
+void OwnerDrawListBox::ensureScrollRange() const
+{
+    if (m_rangePending)
+        const_cast<OwnerDrawListBox*>(this)->forceScrollRange();
+}
+
+void OwnerDrawListBox::forceScrollRange()
+{
+    m_rangePending = false;
+    const int page = std::max(1, viewport()->height());
+    const std::int64_t max = std::max<std::int64_t>(0, m_items.totalHeight() - page);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(page);
+    bar->setSingleStep(standardItemHeight());
+    bar->setRange(0, static_cast<int>(std::min<std::int64_t>(max, INT_MAX)));
+}
+
 void OwnerDrawListBox::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -479,6 +507,11 @@ void OwnerDrawListBox::invalidateAll()
 
 void OwnerDrawListBox::invalidateFrom(int index)
 {
+    // Nothing kept yet: the first paint draws everything anyway.
+    if (m_image.isNull() || !isVisible()) {
+        m_dirty = QRegion(viewport()->rect());
+        return;
+    }
     const std::int64_t y = m_items.yOf(index) - scrollY();
     const int h = viewport()->height();
     if (y >= h)

@@ -17,10 +17,10 @@
 // by mouse or keyboard. Indexes and results follow the platform's list
 // messages: LB_ERR (-1) for a bad index or nothing found.
 #include <QAbstractScrollArea>
-#include <QCollator>
 #include <QImage>
 #include <QRegion>
 
+#include "CollationKey_p.h"
 #include "ListItemStore_p.h"
 #include "OwnerDraw.h"
 
@@ -87,6 +87,8 @@ public:
     UINT itemState(int index) const;
     // The kept pixels of the client area.
     const QImage& image() const { return m_image; }
+    // Marks the whole client area for a full paint (InvalidateRect).
+    void invalidate() { invalidateAll(); }
     // Paints what is pending now, as updating the window does.
     void updateNow();
 
@@ -98,6 +100,7 @@ protected:
     // QAbstractScrollArea
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -110,7 +113,7 @@ protected:
 private:
     enum class Origin { Program, User };
 
-    int insertItem(int index, const CString& text);
+    int insertItem(int index, const CString& text, std::string key);
     void select(int index, Origin origin);
     void ensureVisible(int index);
     void drawItem(int index, UINT action);
@@ -120,12 +123,14 @@ private:
     void paintPending();
     bool ensureImage();
     void updateScrollRange();
+    void forceScrollRange();
+    void ensureScrollRange() const;
     int scrollY() const;
     CRect clientItemRect(int index) const;
     void userSelect(int index);
 
     ListItemStore m_items;
-    QCollator m_collator;
+    CollationKeyMaker m_collation;
     OwnerDrawHandler* m_handler = nullptr;
     UINT m_controlId = 0;
     bool m_sorted = false;
@@ -134,5 +139,6 @@ private:
     int m_caret = 0;
     QImage m_image;
     QRegion m_dirty;
+    bool m_rangePending = false;
     gdi::Font m_fontObject;
 };

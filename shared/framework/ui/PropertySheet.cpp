@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "MessageBox.h"
 #include "PropertyPage.h"
 #include "Resources.h"
 #include "WinApp.h"

@@ -1,6 +1,7 @@
 #include "Wnd.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -681,7 +682,11 @@ void CWnd::RedrawWindow() { UpdateWindow(); }
 
 void CWnd::GetClientRect(CRect* pRect) const
 {
-    *pRect = m_pWidget ? CRect(0, 0, m_pWidget->width(), m_pWidget->height()) : CRect();
+    // A scrolled control's client area is its viewport, inside frame and bars.
+    const QWidget* client = m_pWidget;
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(m_pWidget))
+        client = area->viewport();
+    *pRect = client ? CRect(0, 0, client->width(), client->height()) : CRect();
 }
 
 void CWnd::GetWindowRect(CRect* pRect) const

@@ -303,9 +303,9 @@ std::optional<QPoint> dockedIcon(const QString& display)
     return found;
 }
 
-// The tray host starts after the program, as at log-on; clicks come back
-// as button-down events.
-TEST_F(X11Test, TrayIconDocksInALateTrayHostAndReportsClicks)
+// The tray host starts after the program, as at log-on, and may restart;
+// clicks come back as button-down events.
+TEST_F(X11Test, TrayIconDocksInALateOrRestartedTrayHostAndReportsClicks)
 {
     QProcess* probe = server().Launch(QStringLiteral(TRAY_PROBE), {});
     ASSERT_TRUE(probe);
@@ -316,20 +316,34 @@ TEST_F(X11Test, TrayIconDocksInALateTrayHostAndReportsClicks)
     ASSERT_TRUE(says("added 1\n"));
     EXPECT_FALSE(dockedIcon(server().Display()));
 
-    ASSERT_TRUE(server().Launch(QStringLiteral("trayer"),
-        {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
-            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")}));
+    auto startTray = [&] {
+        return server().Launch(QStringLiteral("trayer"),
+            {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                QStringLiteral("24")});
+    };
     // Docked, and where the tray host finished placing it.
-    std::optional<QPoint> icon, before;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            before = icon;
-            icon = dockedIcon(server().Display());
-            QTest::qWait(50);
-            return icon && icon == before;
-        },
-        5000))
-        << "the icon did not dock";
+    std::optional<QPoint> icon;
+    auto docked = [&] {
+        std::optional<QPoint> before;
+        return QTest::qWaitFor(
+            [&] {
+                before = icon;
+                icon = dockedIcon(server().Display());
+                QTest::qWait(50);
+                return icon && icon == before;
+            },
+            5000);
+    };
+    QProcess* tray = startTray();
+    ASSERT_TRUE(tray);
+    ASSERT_TRUE(docked()) << "the icon did not dock";
+
+    tray->kill();
+    ASSERT_TRUE(tray->waitForFinished(5000));
+    icon.reset();
+    ASSERT_TRUE(startTray());
+    ASSERT_TRUE(docked()) << "the icon did not dock again after the tray host restarted";
 
     auto click = [&](const char* button) {
         return server().Run(QStringLiteral("xdotool"),

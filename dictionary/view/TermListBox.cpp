@@ -1,0 +1,141 @@
+#include "TermListBox.h"
+
+#include "DC.h"
+#include "Messages.h"
+#include "RegistrySettings.h"
+
+IMPLEMENT_DYNAMIC(CTermListBox, CListBox)
+
+namespace {
+// Measuring: compute the rectangle, breaking words.
+constexpr UINT kMeasureFormat = DT_CALCRECT | DT_WORDBREAK; // 0x410
+// Drawing: left and top aligned, breaking words.
+constexpr UINT kTranslationFormat = DT_WORDBREAK | DT_LEFT | DT_TOP; // 16
+constexpr int kTermIndent = 10;
+constexpr int kTranslationIndent = 15;
+constexpr int kTranslationGap = 2;
+// The measuring width leaves this much on the right.
+constexpr int kMeasureRightMargin = 10;
+} // namespace
+
+CTermListBox::CTermListBox() = default;
+
+CTermListBox::~CTermListBox()
+{
+    if (m_hFont)
+        DeleteObject(m_hFont);
+}
+
+void CTermListBox::PreSubclassWindow()
+{
+    CListBox::PreSubclassWindow();
+}
+
+void CTermListBox::ResetTerms()
+{
+    SendMessage(LB_RESETCONTENT);
+    if (m_hFont) {
+        DeleteObject(m_hFont);
+        m_hFont = nullptr;
+    }
+
+    CString faceName;
+    // No stored height: the platform's default height.
+    LONG height = 0;
+    theSettings.ReadString("EnglishFontName", faceName);
+    theSettings.ReadDword("EnglishFontHeight", &height);
+    theSettings.ReadDword("EnglishFontColor", &m_crFont);
+
+    // The settings hold no weight: the terms are semi-bold.
+    m_hFont = CreateFont(height, 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, faceName.c_str());
+    if (!m_hFont)
+        m_hFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    m_crSelected = RGB(0, 0, 250);
+
+    CDC dc;
+    dc.AttachWindow(GetSafeWidget());
+    const HGDIOBJ oldFont = dc.SelectObject(m_hFont);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    m_nLineHeight = tm.tmHeight;
+    dc.SelectObject(oldFont);
+    dc.Detach();
+}
+
+int CTermListBox::AddTerm(const CString& term, const CString& translation)
+{
+    m_translations[term] = translation;
+    return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(term.c_str())));
+}
+
+int CTermListBox::InsertTerm(int nIndex, const CString& term, const CString& translation)
+{
+    m_translations[term] = translation;
+    return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(term.c_str())));
+}
+
+CString CTermListBox::GetTerm(int nIndex)
+{
+    CString term;
+    GetText(nIndex, term);
+    return term;
+}
+
+CString CTermListBox::TranslationOf(const CString& term) const
+{
+    CString translation;
+    m_translations.Lookup(term, translation);
+    return translation;
+}
+
+void CTermListBox::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct)
+{
+    if (lpMeasureItemStruct->itemID == static_cast<UINT>(-1))
+        return;
+    const CString translation = TranslationOf(GetTerm(static_cast<int>(lpMeasureItemStruct->itemID)));
+
+    // No font is selected: the translation is measured in the context's
+    // default font, not in the list's own font that drawing uses.
+    CDC dc;
+    dc.AttachWindow(GetSafeWidget());
+    CRect rect;
+    GetClientRect(&rect);
+    rect.left = 0;
+    rect.right -= kMeasureRightMargin;
+    const int translationHeight = dc.DrawText(translation, &rect, kMeasureFormat);
+    lpMeasureItemStruct->itemHeight += static_cast<UINT>(m_nLineHeight + translationHeight);
+    dc.Detach();
+}
+
+void CTermListBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
+{
+    if (lpDrawItemStruct->itemID == static_cast<UINT>(-1))
+        return;
+    const int index = static_cast<int>(lpDrawItemStruct->itemID);
+    const int selected = static_cast<int>(SendMessage(LB_GETCURSEL));
+    if (selected != LB_ERR && selected == index)
+        m_crDraw = m_crSelected;
+    // Whole state values: only exactly "selected" keeps the colour above.
+    if (lpDrawItemStruct->itemAction == ODA_DRAWENTIRE
+        || (lpDrawItemStruct->itemAction == ODA_SELECT && lpDrawItemStruct->itemState != ODS_SELECTED))
+        m_crDraw = m_crFont;
+
+    CDC* pDC = CDC::FromHandle(lpDrawItemStruct->hDC);
+    const CRect& item = lpDrawItemStruct->rcItem;
+    const CString term = GetTerm(index);
+    const HGDIOBJ oldFont = pDC->SelectObject(m_hFont);
+    pDC->SetTextColor(m_crDraw);
+    pDC->TextOut(item.left + kTermIndent, item.top, term);
+    pDC->SelectObject(oldFont);
+    pDC->SetTextColor(RGB(0, 0, 0));
+
+    CRect rect(item.left + kTranslationIndent, item.top + m_nLineHeight + kTranslationGap,
+               item.right - kTranslationIndent, item.bottom);
+    pDC->DrawText(TranslationOf(term), &rect, kTranslationFormat);
+}
+
+int CTermListBox::CompareItem(LPCOMPAREITEMSTRUCT)
+{
+    return 1;
+}

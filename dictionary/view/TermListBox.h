@@ -1,0 +1,50 @@
+#pragma once
+
+// The term list of the search and edit view: each item is an English term
+// in the configured term font and colour, with its Russian translation
+// word-wrapped beneath it in the list's own font. The list control keeps
+// only the item texts; the translations live in m_translations, looked up
+// by an item's text, and are stored there before the item is added, since
+// the control measures a new item while adding it.
+#include "GdiObjects.h"
+#include "ListBox.h"
+#include "MapStringToString.h"
+
+class CTermListBox : public CListBox {
+    DECLARE_DYNAMIC(CTermListBox)
+public:
+    CTermListBox();
+    ~CTermListBox() override;
+
+    // Removes every item and rebuilds the term font, the colours and the
+    // line height from the settings store.
+    void ResetTerms();
+    // Stores the translation, then adds the term at its sorted place.
+    int AddTerm(const CString& term, const CString& translation);
+    // Stores the translation, then inserts the term at nIndex, unsorted.
+    int InsertTerm(int nIndex, const CString& term, const CString& translation);
+
+    // CWnd
+    void PreSubclassWindow() override;
+    // CListBox
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
+    int CompareItem(LPCOMPAREITEMSTRUCT lpCompareItemStruct) override;
+
+    // The text of the item at nIndex.
+    virtual CString GetTerm(int nIndex);
+
+protected:
+    CString TranslationOf(const CString& term) const;
+
+    // Term -> translation for every text added or inserted; never pruned.
+    CMapStringToString m_translations;
+    int m_nLineHeight = 0;
+    COLORREF m_crSelected = RGB(0, 0, 250);
+    // Black until "EnglishFontColor" was read once.
+    COLORREF m_crFont = RGB(0, 0, 0);
+    // Kept from one draw to the next.
+    COLORREF m_crDraw = RGB(0, 0, 0);
+    // Owned, unless it is the stock system font.
+    HFONT m_hFont = nullptr;
+};
