@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -303,7 +304,10 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
         // The first time, the frame fits its view and bars.
         if (w && !w->property("afxShownOnce").toBool()) {
             w->setProperty("afxShownOnce", true);
-            w->adjustSize();
+            QSize size = w->sizeHint();
+            if (const QScreen* screen = w->screen())
+                size = size.boundedTo(screen->availableGeometry().size());
+            w->resize(size);
         }
         ActivateFrame();
         if (m_pViewActive)

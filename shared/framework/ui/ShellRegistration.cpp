@@ -3,7 +3,7 @@
 //   mime/packages/<name>.xml                 the type, "*<ext>" files
 //   icons/hicolor/<n>x<n>/mimetypes/...png   the document icon
 //   icons/hicolor/<n>x<n>/apps/<name>.png    the program's icon
-//   applications/<name>.desktop              opens such files with this program
+//   applications/<name>-open.desktop         opens such files with this program
 // and the MIME and desktop-entry caches are refreshed when something changed.
 #include <QBuffer>
 #include <QCoreApplication>
@@ -145,11 +145,12 @@ void CWinApp::RegisterShellFileTypes(BOOL)
     writeIcon(m_nDocIconId, dataHome, "mimetypes", mimeIcon);
     writeIcon(m_nAppIconId, dataHome, "apps", name);
 
-    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\nIcon=%3\nTerminal=false\nMimeType=%4;\n")
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\nIcon=%3\nTerminal=false\nNoDisplay=true\nMimeType=%4;\n")
                         .arg(desktopValue(appTitle.isEmpty() ? QString::fromStdString(AfxGetAppName()) : appTitle),
                              execArgument(QCoreApplication::applicationFilePath()), name, mimeType);
     const QString apps = dataHome + QStringLiteral("/applications");
-    const bool entryChanged = writeIfChanged(apps + QLatin1Char('/') + name + QStringLiteral(".desktop"), entry.toUtf8());
+    // Its own entry, hidden from menus: the installed entry stays the one the menus show.
+    const bool entryChanged = writeIfChanged(apps + QLatin1Char('/') + name + QStringLiteral("-open.desktop"), entry.toUtf8());
     if (mimeChanged)
         refresh(QStringLiteral("update-mime-database"), dataHome + QStringLiteral("/mime"));
     if (entryChanged)

@@ -90,7 +90,7 @@ public:
     // Registers each template's file type with the desktop (XDG): a MIME
     // package for "*<ext>", the document icon in the hicolor theme and a
     // desktop entry that opens such files with this program. Names derive
-    // from m_pszShellName (desktop entry "<name>.desktop", MIME type
+    // from m_pszShellName (desktop entry "<name>-open.desktop", MIME type
     // "application/x-<name>"). Unchanged files are not rewritten.
     void RegisterShellFileTypes(BOOL bCompat = FALSE);
     CString m_pszShellName;
