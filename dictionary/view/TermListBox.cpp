@@ -1,6 +1,5 @@
 #include "TermListBox.h"
 
-#include "DC.h"
 #include "Messages.h"
 #include "RegistrySettings.h"
 
@@ -97,15 +96,23 @@ void CTermListBox::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct)
 
     // No font is selected: the translation is measured in the context's
     // default font, not in the list's own font that drawing uses.
-    CDC dc;
-    dc.AttachWindow(GetSafeWidget());
+    CDC* pDC = MeasuringContext();
     CRect rect;
     GetClientRect(&rect);
     rect.left = 0;
     rect.right -= kMeasureRightMargin;
-    const int translationHeight = dc.DrawText(translation, &rect, kMeasureFormat);
+    const int translationHeight = pDC->DrawText(translation, &rect, kMeasureFormat);
     lpMeasureItemStruct->itemHeight += static_cast<UINT>(m_nLineHeight + translationHeight);
-    dc.Detach();
+}
+
+CDC* CTermListBox::MeasuringContext()
+{
+    if (!m_pMeasureDC || m_pMeasureWindow != GetSafeWidget()) {
+        m_pMeasureDC = std::make_unique<CDC>();
+        m_pMeasureWindow = GetSafeWidget();
+        m_pMeasureDC->AttachWindow(m_pMeasureWindow);
+    }
+    return m_pMeasureDC.get();
 }
 
 void CTermListBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)

@@ -6,6 +6,9 @@
 // only the item texts; the translations live in m_translations, looked up
 // by an item's text, and are stored there before the item is added, since
 // the control measures a new item while adding it.
+#include <memory>
+
+#include "DC.h"
 #include "GdiObjects.h"
 #include "ListBox.h"
 #include "MapStringToString.h"
@@ -47,4 +50,12 @@ protected:
     COLORREF m_crDraw = RGB(0, 0, 0);
     // Owned, unless it is the stock system font.
     HFONT m_hFont = nullptr;
+
+private:
+    // The list window's measuring context, kept like a window's own context
+    // so that a refill of many items does not take one per item; nothing is
+    // ever selected into it.
+    CDC* MeasuringContext();
+    std::unique_ptr<CDC> m_pMeasureDC;
+    const QWidget* m_pMeasureWindow = nullptr;
 };

@@ -54,8 +54,9 @@ Stored canonical(std::string& bytes, bool wide, std::string& storage)
 
 constexpr std::uint32_t kWide = 0x80000000u;
 
-// One entry: the two lengths (the top bit marks UTF-16), then the key's
-// and the value's bytes.
+// One entry: the two lengths (the top bit marks UTF-16), then the pair
+// exactly as the file holds it: the key's length prefix and bytes, the
+// value's length prefix and bytes. Saving copies that image whole.
 struct Node {
     std::uint32_t keyField;
     std::uint32_t valueField;
@@ -64,13 +65,21 @@ struct Node {
     const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
     std::uint32_t keyLength() const { return keyField & ~kWide; }
     std::uint32_t valueLength() const { return valueField & ~kWide; }
-    Stored key() const { return {{bytes(), keyLength()}, (keyField & kWide) != 0}; }
-    Stored value() const { return {{bytes() + keyLength(), valueLength()}, (valueField & kWide) != 0}; }
-    std::size_t size() const { return footprint(keyLength(), valueLength()); }
-
-    static std::size_t footprint(std::size_t keyLength, std::size_t valueLength)
+    bool keyWide() const { return (keyField & kWide) != 0; }
+    bool valueWide() const { return (valueField & kWide) != 0; }
+    std::size_t keyFormSize() const { return CArchive::StringFormSize(keyLength(), keyWide()); }
+    std::size_t valueFormSize() const { return CArchive::StringFormSize(valueLength(), valueWide()); }
+    Stored key() const { return {{bytes() + keyFormSize() - keyLength(), keyLength()}, keyWide()}; }
+    Stored value() const
     {
-        const std::size_t raw = sizeof(Node) + keyLength + valueLength;
+        return {{bytes() + keyFormSize() + valueFormSize() - valueLength(), valueLength()}, valueWide()};
+    }
+    std::string_view image() const { return {bytes(), keyFormSize() + valueFormSize()}; }
+    std::size_t size() const { return footprint(image().size()); }
+
+    static std::size_t footprint(std::size_t imageSize)
+    {
+        const std::size_t raw = sizeof(Node) + imageSize;
         return (raw + alignof(Node) - 1) & ~(alignof(Node) - 1);
     }
 };
@@ -85,14 +94,14 @@ public:
     {
         if (key.bytes.size() >= kWide || value.bytes.size() >= kWide)
             throw std::length_error("map entry too long");
-        const std::size_t size = Node::footprint(key.bytes.size(), value.bytes.size());
+        const std::size_t image = CArchive::StringFormSize(key.bytes.size(), key.wide)
+                                + CArchive::StringFormSize(value.bytes.size(), value.wide);
+        const std::size_t size = Node::footprint(image);
         Node* node = static_cast<Node*>(allocate(size));
         node->keyField = std::uint32_t(key.bytes.size()) | (key.wide ? kWide : 0);
         node->valueField = std::uint32_t(value.bytes.size()) | (value.wide ? kWide : 0);
-        if (!key.bytes.empty())
-            std::memcpy(node->bytes(), key.bytes.data(), key.bytes.size());
-        if (!value.bytes.empty())
-            std::memcpy(node->bytes() + key.bytes.size(), value.bytes.data(), value.bytes.size());
+        char* end = CArchive::EncodeStringForm(node->bytes(), key.bytes, key.wide);
+        CArchive::EncodeStringForm(end, value.bytes, value.wide);
         m_live += size;
         return node;
     }
@@ -248,9 +257,9 @@ struct CMapStringToString::Impl {
         Node* old = entries[number];
         if (old->value() == value)
             return;
-        if (value.bytes.size() == old->valueLength()) {
-            std::memcpy(old->bytes() + old->keyLength(), value.bytes.data(), value.bytes.size());
-            old->valueField = std::uint32_t(value.bytes.size()) | (value.wide ? kWide : 0);
+        if (value.bytes.size() == old->valueLength() && value.wide == old->valueWide()) {
+            // Same length and form: the prefix stays, only the bytes change.
+            std::memcpy(const_cast<char*>(old->value().bytes.data()), value.bytes.data(), value.bytes.size());
             return;
         }
         // The key's bytes, and so its hash, stay the same: the index needs no update.
@@ -424,12 +433,30 @@ void CMapStringToString::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar.WriteCount(d->entries.size());
+        // Pair images are gathered into large blocks that pass the archive's
+        // buffer by, so the bytes are copied once on their way to the file.
+        constexpr std::size_t kBlock = 64 * 1024;
+        std::unique_ptr<char[]> block;
+        char* end = nullptr;
         for (const Node* node : d->entries) {
-            const Stored key = node->key();
-            const Stored value = node->value();
-            ar.WriteStringForm(key.bytes, key.wide);
-            ar.WriteStringForm(value.bytes, value.wide);
+            const std::string_view image = node->image();
+            if (!block) {
+                block = std::make_unique<char[]>(kBlock);
+                end = block.get();
+            }
+            if (std::size_t(end - block.get()) + image.size() > kBlock) {
+                ar.Write(block.get(), std::size_t(end - block.get()));
+                end = block.get();
+            }
+            if (image.size() > kBlock) {
+                ar.Write(image);
+                continue;
+            }
+            std::memcpy(end, image.data(), image.size());
+            end += image.size();
         }
+        if (block)
+            ar.Write(block.get(), std::size_t(end - block.get()));
         return;
     }
 

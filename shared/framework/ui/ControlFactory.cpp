@@ -17,6 +17,7 @@
 
 #include <map>
 
+#include "AccessibleLabels_p.h"
 #include "OwnerDrawButton.h"
 #include "OwnerDrawListBox.h"
 #include "Styles.h"
@@ -336,4 +337,5 @@ void AfxCreateDialogControls(const DLGTEMPLATE& tmpl, QWidget* parent)
             previous = w;
         }
     }
+    afx::labelFieldsByPosition(parent);
 }

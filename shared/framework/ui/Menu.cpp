@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 #include "GdiObjects.h"
 #include "Messages.h"
@@ -16,7 +17,10 @@ namespace {
 constexpr const char* kId = "afxCommand";
 constexpr const char* kCheckPicture = "afxCheckPicture";
 constexpr const char* kChecked = "afxChecked";
+CMenu::PopupHook g_popupHook = nullptr;
 } // namespace
+
+void CMenu::SetPopupHook(PopupHook hook) { g_popupHook = hook; }
 
 CMenu::CMenu() = default;
 
@@ -122,7 +126,7 @@ CMenu* CMenu::GetSubMenu(int nPos) const
     return m_subMenus.back().get();
 }
 
-int CMenu::GetMenuItemCount() const { return (m_menu || m_bar) ? static_cast<int>(Actions().size()) : -1; }
+UINT CMenu::GetMenuItemCount() const { return (m_menu || m_bar) ? static_cast<UINT>(Actions().size()) : static_cast<UINT>(-1); }
 
 UINT CMenu::GetMenuItemID(int nPos) const
 {
@@ -212,6 +216,12 @@ UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const
     return s;
 }
 
+CString CMenu::GetMenuString(UINT nID, UINT nFlags) const
+{
+    QAction* a = ItemAction(nID, nFlags);
+    return a ? a->text().toStdString() : CString();
+}
+
 BOOL CMenu::SetMenuItemBitmaps(UINT nPosition, UINT nFlags, const CBitmap*, const CBitmap* pBmpChecked)
 {
     QAction* a = ItemAction(nPosition, nFlags);
@@ -272,11 +282,18 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const void*)
 {
     if (!m_menu)
         return FALSE;
+    if (g_popupHook) {
+        QPointer<QMenu> shown(m_menu);
+        QTimer::singleShot(0, m_menu, [shown] {
+            if (shown)
+                g_popupHook(shown.data());
+        });
+    }
     QAction* chosen = m_menu->exec(QPoint(x, y));
     const UINT id = ActionId(chosen);
     if (nFlags & TPM_RETURNCMD)
         return static_cast<BOOL>(id);
-    if (chosen && id != 0 && pWnd)
-        pWnd->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
-    return TRUE;
+    if (id != 0 && pWnd)
+        pWnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+    return id != 0;
 }

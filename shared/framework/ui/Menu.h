@@ -53,24 +53,30 @@ public:
     // The frame's menu bar from the template, inside parent.
     BOOL LoadMenuBar(UINT nIDResource, QWidget* parent);
     BOOL DestroyMenu();
+    BOOL IsLoaded() const { return m_menu || m_bar; }
 
     // Sub-menu at a position, or nullptr; owned by this menu.
     CMenu* GetSubMenu(int nPos) const;
-    int GetMenuItemCount() const;
+    UINT GetMenuItemCount() const;
     // Command id at a position; -1 for a popup, 0 for a separator.
     UINT GetMenuItemID(int nPos) const;
     UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
     UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
     UINT GetMenuState(UINT nID, UINT nFlags) const;
+    CString GetMenuString(UINT nID, UINT nFlags) const;
     BOOL SetMenuItemBitmaps(UINT nPosition, UINT nFlags, const CBitmap* pBmpUnchecked, const CBitmap* pBmpChecked);
     BOOL ModifyMenuText(UINT nPosition, UINT nFlags, const CString& text);
     BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT nIDNewItem, const CString& text);
     BOOL DeleteMenu(UINT nPosition, UINT nFlags);
 
-    // Shows the menu at (x, y) (screen) and sends the chosen command to
-    // pWnd; with TPM_RETURNCMD returns the command instead. Returns after
-    // the menu has closed.
+    // Shows the menu at (x, y) (screen) and runs it until it closes; then
+    // sends the chosen command to pWnd as WM_COMMAND and returns TRUE when
+    // an item was chosen. With TPM_RETURNCMD returns the chosen id instead.
     BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const void* lpRect = nullptr);
+
+    // Test hook: called with the Qt menu once it is shown, instead of a person.
+    using PopupHook = void (*)(QMenu* menu);
+    static void SetPopupHook(PopupHook hook);
 
     QMenu* menu() const { return m_menu; }
     QMenuBar* menuBar() const { return m_bar; }
