@@ -172,6 +172,8 @@ QWidget* makeEdit(const DLGITEMTEMPLATE& item, QWidget* parent)
     if (item.style & ES_MULTILINE) {
         auto* t = new MultiLineEdit(parent);
         t->wantReturn = item.style & ES_WANTRETURN;
+        // In a dialog, Tab moves on to the next control, as it does from every other field.
+        t->setTabChangesFocus(true);
         t->setAcceptRichText(false);
         t->setProperty("afxAlignment", QVariant::fromValue(editAlignment(item.style)));
         t->setAlignment(editAlignment(item.style));
