@@ -285,9 +285,12 @@ public:
             f.bytesPerSecond = counter("bytes_per_second");
             f.peakPerTerm = counter("peak_B/term");
             // The fastest repetition: the machine's noise only ever adds time.
-            auto it = runs.find(run.benchmark_name());
+            std::string name = run.benchmark_name();
+            if (auto cut = name.find("/repeats:"); cut != std::string::npos)
+                name.erase(cut);
+            auto it = runs.find(name);
             if (it == runs.end() || f.secondsPerIteration < it->second.secondsPerIteration)
-                runs[run.benchmark_name()] = f;
+                runs[name] = f;
         }
     }
 };
@@ -312,9 +315,7 @@ int main(int argc, char** argv)
                           {"safe-save", "BM_SafeSave", "BM_SafeSaveBaseline"}};
     for (const char* size : sizes) {
         for (const Pair& p : pairs) {
-            auto ours = reporter.runs.find(std::string(p.ours) + "/" + size + "/real_time");
-            if (ours == reporter.runs.end())
-                ours = reporter.runs.find(std::string(p.ours) + "/" + size);
+            auto ours = reporter.runs.find(std::string(p.ours) + "/" + size);
             auto base = reporter.runs.find(std::string(p.base) + "/" + size);
             if (ours == reporter.runs.end() || base == reporter.runs.end())
                 continue;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds, installs the programs
 # into $PREFIX (default ~/.local), runs the per-user setup step and starts the
-# editor and the spy on the starter dictionary.
+# editor and the spy on the starter dictionary. Without a display it starts an
+# X session of its own and saves screenshots (scripts/run-headless.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -10,6 +11,9 @@ prefix=${PREFIX:-$HOME/.local}
 cmake --install "${BUILD_DIR:-build}" --prefix "$prefix" >/dev/null
 if [ -x "$prefix/bin/dictionary-setup" ]; then
   "$prefix/bin/dictionary-setup"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  exec ./scripts/run-headless.sh "$prefix"
 fi
 "$prefix/bin/Glancio" &
 exec "$prefix/bin/dictionary"

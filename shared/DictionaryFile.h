@@ -18,7 +18,9 @@
 //
 // The programs change terms directly (operator[], SetAt, RemoveKey,
 // RemoveAll); the change record that Load and Save start on the map notes
-// what changed. Reading a term does not count as a change.
+// what changed. Only a net change counts: Lookup, reading through
+// operator[] a term that exists, or changing a term and changing it back
+// leave the other program's version of that term standing.
 //
 // Editor (CDictionaryDoc):   OnOpenDocument(path): m_file.Load(path, m_terms);
 //                            OnSaveDocument(path): if (m_file.Save(path, m_terms)) refill the view;

@@ -3,9 +3,9 @@
 // The About box: the palette picture at (15, 10), the version texts and the
 // OK button. The picture is loaded when the window is created and goes with
 // the dialog.
-#include "Button.h"
 #include "Dialog.h"
 #include "PaletteBitmap.h"
+#include "RoundButton.h"
 
 constexpr UINT IDD_ABOUTBOX = 100;
 constexpr UINT IDB_ABOUT_PICTURE = 161;
@@ -17,7 +17,7 @@ public:
     ~CAboutDlg() override;
 
     CPaletteBitmap m_picture; // bitmap resource 161
-    CButton m_btnOK;          // IDOK
+    CRoundButton m_btnOK;     // IDOK, owner-drawn
 
 protected:
     // CWnd

@@ -26,7 +26,7 @@ const char kNothingToAdd[] = "Нечего добавлять!";
 const char kNothingToInsert[] = "Нечего вставлять!";
 } // namespace
 
-CDictionarySrchView::CDictionarySrchView() : CFormView(IDD_DICTIONARY_FORM) {}
+CDictionarySrchView::CDictionarySrchView() : CFormView(IDD) {}
 
 CDictionarySrchView::~CDictionarySrchView() = default;
 

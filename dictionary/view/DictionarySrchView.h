@@ -16,8 +16,7 @@ class CDictionaryDoc;
 extern HKL g_hklEnglish;
 extern HKL g_hklRussian;
 
-// Template 131 and its controls.
-constexpr UINT IDD_DICTIONARY_FORM = 131;
+// The controls of the form's template.
 constexpr UINT IDC_RUSSIAN_TERM = 1005;
 constexpr UINT IDC_ENGLISH_TERM = 1008;
 constexpr UINT IDC_ADD_TERM = 1009;
@@ -30,6 +29,8 @@ constexpr UINT IDC_SEARCH_WORD = 1020;
 class CDictionarySrchView : public CFormView {
     DECLARE_DYNCREATE(CDictionarySrchView)
 public:
+    enum { IDD = 131 }; // the form's template
+
     CDictionarySrchView();
     ~CDictionarySrchView() override;
 

@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 
 #include "AboutDlg.h"
+#include "Gdi.h"
 #include "MessageBox.h"
 #include "ResourcePath.h"
 
@@ -76,6 +77,14 @@ TEST(AboutDialog, ShowsItsTextsAndThePictureAt15By10)
         // the copy is exactly 64 x 77: the pixels around it are the dialog's
         for (const auto [x, y] : {std::pair{14, 10}, {15, 9}, {79, 10}, {15, 87}, {79, 87}})
             EXPECT_EQ(shown.pixel(x, y), background) << x << "," << y;
+        // the OK button is the round one: its dark shadow crescent is painted
+        const QRect button = OkButton(box)->geometry();
+        const QRgb shadow = gdi::toQColor(GetSysColor(COLOR_3DDKSHADOW)).rgb();
+        int shadowPixels = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y)
+            for (int x = button.left(); x <= button.right(); ++x)
+                shadowPixels += shown.pixel(x, y) == shadow;
+        EXPECT_GT(shadowPixels, button.width()) << "no round button drawn";
         OkButton(box)->click();
     });
 }

@@ -463,6 +463,22 @@ TEST_F(SettingsSheetTest, StartupPageWritesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(m_boxes.shown().empty());
 }
 
+TEST_F(SettingsSheetTest, EnterConfirmsUnlessAButtonHasTheFocus)
+{
+    m_fileAnswer = std::nullopt;
+    const int result = Run([&](const Sheet& sheet) {
+        sheet.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.window));
+        sheet.Button(1037)->setFocus();
+        QTest::keyClick(sheet.Button(1037), Qt::Key_Return);
+        EXPECT_EQ(m_fileRequests.size(), 1u); // Browse ran, the sheet stays
+        ASSERT_EQ(QApplication::activeModalWidget(), sheet.window);
+        sheet.Edit(1035)->setFocus();
+        QTest::keyClick(sheet.Edit(1035), Qt::Key_Return);
+    });
+    EXPECT_EQ(result, IDOK);
+}
+
 TEST_F(SettingsSheetTest, WithoutItsCaptionTheSheetDoesNothing)
 {
     framework::setResourceRoot(":/no-such-program");

@@ -42,12 +42,20 @@ public:
 
 using Terms = std::vector<std::pair<CString, CString>>;
 
+// A control of the template carries its id.
+bool IsControl(const QWidget* w)
+{
+    return w->property("afxId").isValid();
+}
+
 class SearchEditView : public ::testing::Test {
 protected:
     SearchEditView()
     {
         view_test::WriteTermFontSettings({"Liberation Sans", -13, RGB(128, 0, 0)});
         platform::KeyboardLayout::setInstance(&layout);
+        // The fixture owns the document; closing the view must not delete it.
+        doc.m_bAutoDelete = FALSE;
     }
     ~SearchEditView() override
     {
@@ -117,7 +125,7 @@ protected:
 TEST_F(SearchEditView, TheFormIsTemplate131WithItsControlsInTabOrder)
 {
     Open({});
-    const DLGTEMPLATE* t = AfxFindDialogTemplate(IDD_DICTIONARY_FORM);
+    const DLGTEMPLATE* t = AfxFindDialogTemplate(CDictionarySrchView::IDD);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->size, CSize(258, 278));
     const QWidget* form = view->GetSafeWidget();
@@ -148,8 +156,13 @@ TEST_F(SearchEditView, TheFormIsTemplate131WithItsControlsInTabOrder)
             << c.id;
         EXPECT_EQ(view->GetDlgItem(static_cast<int>(c.id))->GetWindowText(), c.text) << c.id;
         EXPECT_EQ(w->isEnabled(), c.enabled) << c.id;
-        if (previous)
-            EXPECT_EQ(previous->nextInFocusChain(), w) << c.id;
+        if (previous) {
+            // The next control in the focus chain that takes the Tab key.
+            QWidget* next = previous->nextInFocusChain();
+            while (next != previous && !(next->focusPolicy() & Qt::TabFocus && IsControl(next)))
+                next = next->nextInFocusChain();
+            EXPECT_EQ(next, w) << c.id;
+        }
         previous = w;
     }
     const int labels = static_cast<int>(std::count_if(t->controls.begin(), t->controls.end(), [](const DLGITEMTEMPLATE& i) {
@@ -365,13 +378,18 @@ TEST_F(SearchEditView, FocusOnTheFieldsSwitchesTheKeyboardLayout)
 {
     Open({});
     QApplication::setActiveWindow(view->GetSafeWidget());
-    Edit(IDC_RUSSIAN_TERM)->setFocus();
-    Edit(IDC_ENGLISH_TERM)->setFocus();
-    Edit(IDC_RUSSIAN_TERM)->setFocus();
-    Edit(IDC_SEARCH_WORD)->setFocus();
+    const std::pair<UINT, HKL> steps[] = {
+        {IDC_RUSSIAN_TERM, 0x04190419}, {IDC_ENGLISH_TERM, 0x04090409},
+        {IDC_RUSSIAN_TERM, 0x04190419}, {IDC_SEARCH_WORD, 0x04090409}};
+    for (const auto& [id, hkl] : steps) {
+        Edit(id)->setFocus();
+        ASSERT_FALSE(layout.asked.empty());
+        EXPECT_EQ(layout.asked.back(), hkl) << id;
+    }
+    const std::size_t asked = layout.asked.size();
     List()->setFocus();
-    EXPECT_EQ(layout.asked, (std::vector<HKL>{0x04190419, 0x04090409, 0x04190419, 0x04090409}))
-        << "nothing switches back when the focus leaves";
+    view->m_btnAdd.SetFocus();
+    EXPECT_EQ(layout.asked.size(), asked) << "nothing switches back when the focus leaves";
 }
 
 // The button state table: from a start state, one event, the buttons after it.

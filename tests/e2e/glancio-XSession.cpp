@@ -234,18 +234,26 @@ WindowGeometry XSession::geometry(const QString& windowId)
 
 std::vector<WindowGeometry> XSession::trayIcons()
 {
+    // trayer's panel window holds the embedded icons as its children; the
+    // tree lists each with its size and absolute position.
     std::vector<WindowGeometry> icons;
-    const QStringList trayers = findWindowsByClass(QStringLiteral("^trayer$"));
-    if (trayers.isEmpty())
-        return icons;
-    // xwininfo -tree lists the children with their size and absolute position.
-    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), trayers.first()});
-    static const QRegularExpression child(QStringLiteral(R"(^\s+0x[0-9a-f]+ .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)"));
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-        const auto m = child.match(line);
+    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    static const QRegularExpression line(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ (.*?)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)"));
+    int panelIndent = -1;
+    for (const QString& text : out.split(QLatin1Char('\n'))) {
+        const auto m = line.match(text);
         if (!m.hasMatch())
             continue;
-        WindowGeometry g{m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt()};
+        const int indent = static_cast<int>(m.captured(1).size());
+        if (panelIndent >= 0 && indent <= panelIndent)
+            panelIndent = -1;
+        if (m.captured(2).contains(QLatin1String("(\"panel\" \"trayer\")"))) {
+            panelIndent = indent;
+            continue;
+        }
+        if (panelIndent < 0)
+            continue;
+        WindowGeometry g{m.captured(5).toInt(), m.captured(6).toInt(), m.captured(3).toInt(), m.captured(4).toInt()};
         if (g.width >= 8 && g.height >= 8 && g.width <= 64)
             icons.push_back(g);
     }

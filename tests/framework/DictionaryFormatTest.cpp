@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"six_byte_count", hex({0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x01, 'a', 0x00}), Terms{{"a", ""}}},
         ReadCase{"sixteen_bit_value", hex({0x01, 0x00, 0x03, 'c', 'a', 't', 0xFF, 0xFE, 0xFF, 0x03, 0x3A, 0x04, 0x3E, 0x04, 0x42, 0x04}),
                  Terms{{"cat", "кот"}}},
+        ReadCase{"same_text_in_both_forms_is_one_key",
+                 hex({0x02, 0x00, 0x03, 0xEA, 0xEE, 0xF2, 0x01, '1', 0xFF, 0xFE, 0xFF, 0x03, 0x3A, 0x04, 0x3E, 0x04, 0x42, 0x04, 0x01, '2'}),
+                 Terms{{"кот", "2"}}},
         ReadCase{"sixteen_bit_outside_cp1251", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 0xE5, 0x65, 0x2C, 0x67, 0x00}), Terms{{"日本", ""}}},
         ReadCase{"sixteen_bit_with_three_byte_length", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0x01, 0x00, 'a', 0x00, 0x00}), Terms{{"a", ""}}},
         ReadCase{"sixteen_bit_with_seven_byte_length",
@@ -163,6 +166,13 @@ TEST(WritingAMap, CatAndEmptyAreTheDocumentedBytes)
     EXPECT_EQ(writeTerms(map), hex({0x00, 0x00}));
     map["cat"] = "кот";
     EXPECT_EQ(writeTerms(map), kCat);
+
+    // Read in the 16-bit form, text that fits Windows-1251 is written in the 8-bit form.
+    CMemFile file(hex({0x01, 0x00, 0x03, 'c', 'a', 't', 0xFF, 0xFE, 0xFF, 0x03, 0x3A, 0x04, 0x3E, 0x04, 0x42, 0x04}));
+    CArchive ar(&file, CArchive::load);
+    CMapStringToString wide(10);
+    wide.Serialize(ar);
+    EXPECT_EQ(writeTerms(wide), kCat);
 }
 
 TEST(WritingAMap, CountBoundaries)

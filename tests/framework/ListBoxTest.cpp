@@ -1,5 +1,6 @@
 // The list box's rules: sorted insertion, search, selection notifications,
 // measured heights and scrolling positions.
+#include <QCollator>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -63,6 +64,22 @@ TEST(ListBox, SortedInsertionIgnoresCaseInTheLocalesOrder)
             list->addString(t);
         EXPECT_EQ(itemsOf(*list), row.expected);
     }
+}
+
+TEST(ListBox, SortedOrderAgreesWithQCollator)
+{
+    const char* words[] = {"co-op", "coop", "Coop", "cote", "côte", "Côté", "coté", "don't", "dont", "a b", "ab",
+                           "A", "zebra", "Zürich", "zulu", "éclair", "eclair", "ёлка", "елка", "Юг", "юла",
+                           "42", "4 2", "x_y", "x.y", "xy", "", " lead", "über", "uber"};
+    OwnerDrawListBox list;
+    list.setSorted(true);
+    for (const char* w : words)
+        list.addString(w);
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (int i = 1; i < list.count(); ++i)
+        EXPECT_LE(collator.compare(QString::fromStdString(list.text(i - 1)), QString::fromStdString(list.text(i))), 0)
+            << list.text(i - 1) << " before " << list.text(i);
 }
 
 TEST(ListBox, InsertStringKeepsItsIndexAndAddStringSearchesTheListAsItStands)
@@ -207,4 +224,32 @@ TEST(ListBox, TopIndexAndSelectionScrollByPixels)
     EXPECT_EQ(r.bottom, list.viewport()->height()) << "a selection below the page is scrolled up to the bottom";
     list.setCurSel(3);
     EXPECT_EQ(list.topIndex(), 3);
+
+    // A page holds six items of 16 pixels: the keys move by a page.
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_PageDown);
+    EXPECT_GE(list.curSel(), 3 + 4);
+    EXPECT_LE(list.curSel(), 3 + 6);
+    QTest::keyClick(&list, Qt::Key_PageUp);
+    EXPECT_EQ(list.curSel(), 3);
+}
+
+TEST(ListBox, DraggingBelowTheListKeepsSelecting)
+{
+    OwnerDrawListBox list;
+    list.resize(200, 100);
+    for (int i = 0; i < 40; ++i)
+        list.addString("item " + std::to_string(i));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy changed(&list, &OwnerDrawListBox::selectionChanged);
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseMove(list.viewport(), QPoint(10, list.viewport()->height() + 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.curSel() >= 10; }));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(10, list.viewport()->height() + 20));
+    const int afterRelease = list.curSel();
+    EXPECT_GE(changed.count(), 2) << "each step is the user's selection";
+    CRect r;
+    list.itemRect(afterRelease, &r);
+    EXPECT_EQ(r.bottom, list.viewport()->height());
 }

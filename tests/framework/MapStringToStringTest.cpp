@@ -61,8 +61,12 @@ TEST(MapStringToString, RandomOperationsMatchAModel)
     CMapStringToString map(10);
     Model model;
     for (int step = 0; step < 20000; ++step) {
-        const std::string key = "k" + std::to_string(random() % 300);
-        const std::string value(random() % 40, char('a' + random() % 26));
+        // Keys and values in both stored forms: Windows-1251 and UTF-16.
+        static const char* const kScripts[] = {"k", "ключ", "日本", "naïve", ""};
+        const std::string key = kScripts[random() % 5] + std::to_string(random() % 100);
+        std::string value;
+        for (std::uint32_t n = random() % 12; n > 0; --n)
+            value += kScripts[random() % 5];
         switch (random() % 6) {
         case 0:
         case 1: map.SetAt(key, value); model[key] = value; break;

@@ -145,6 +145,14 @@ TEST(OwnerDrawButton, EnablingAndNewCaptionsRepaintFully)
     EXPECT_EQ(w.button->image().pixel(5, 5), qRgb(200, 0, 0)) << "the owner's pixels are kept";
 }
 
+TEST(OwnerDrawButton, ThePressedLookSetByTheProgramIsDrawn)
+{
+    ButtonWindow w;
+    w.button->setDown(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.recorder.draws.empty(); }));
+    EXPECT_EQ(w.recorder.draws, (std::vector<Draw>{{ODA_SELECT, ODS_SELECTED}}));
+}
+
 TEST(OwnerDrawButton, MnemonicClicks)
 {
     ButtonWindow w;

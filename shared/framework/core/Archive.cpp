@@ -124,9 +124,10 @@ void CArchive::WriteSlow(const void* buffer, std::size_t count)
     if (m_loading)
         throw CArchiveException(CArchiveException::readOnly, m_file->GetFilePath());
     const auto* in = static_cast<const char*>(buffer);
+    if (count >= m_bufferSize)
+        Flush(); // large blocks bypass the buffer
     while (count > 0) {
         if (m_end == 0 && count >= m_bufferSize) {
-            // Large blocks bypass the buffer.
             const UINT piece = UINT(std::min<std::size_t>(count, std::numeric_limits<UINT>::max() & ~0xFFFu));
             m_file->Write(in, piece);
             in += piece;
@@ -348,6 +349,33 @@ void CArchive::ReadString(CString& utf8)
         utf8.clear();
         TextEncoding::AppendCp1251AsUtf8(m_scratch, utf8);
     }
+}
+
+char* CArchive::EncodeStringForm(char* out, std::string_view bytes, bool sixteenBit)
+{
+    auto put16 = [&out](std::size_t v) {
+        *out++ = char(v & 0xFF);
+        *out++ = char((v >> 8) & 0xFF);
+    };
+    std::size_t count = bytes.size();
+    if (sixteenBit) {
+        *out++ = char(0xFF);
+        put16(0xFFFE);
+        count /= 2;
+    }
+    if (count < 0xFF) {
+        *out++ = char(count);
+    } else if (count < 0xFFFE) {
+        *out++ = char(0xFF);
+        put16(count);
+    } else {
+        *out++ = char(0xFF);
+        put16(0xFFFF);
+        put16(count & 0xFFFF);
+        put16(count >> 16);
+    }
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
 }
 
 void CArchive::WriteStringFormSlow(std::string_view bytes, bool sixteenBit)

@@ -96,6 +96,15 @@ public:
         WriteStringFormSlow(bytes, sixteenBit);
     }
     bool ReadStringForm(std::string& bytes);
+    // The bytes the string form of a string of length bytes takes, and its
+    // encoding into out (which has that room); returns the end.
+    static std::size_t StringFormSize(std::size_t length, bool sixteenBit)
+    {
+        const std::size_t count = sixteenBit ? length / 2 : length;
+        const std::size_t prefix = count < 0xFF ? 1 : count < 0xFFFE ? 3 : 7;
+        return (sixteenBit ? 3 : 0) + prefix + length;
+    }
+    static char* EncodeStringForm(char* out, std::string_view bytes, bool sixteenBit);
 
     // Throws CArchiveException::endOfFile naming the file.
     [[noreturn]] void ThrowEndOfFile() const;

@@ -183,7 +183,8 @@ void CFile::Write(const void* buffer, UINT count)
     if (!m_save && (m_fd < 0 || (m_flags & 0x3) == modeRead))
         throw CFileException(CFileException::accessDenied, EBADF, m_strFileName);
     const auto* p = static_cast<const char*>(buffer);
-    if (m_writeUsed == 0 && count >= kWriteBufferSize) {
+    if (count >= kWriteBufferSize) {
+        FlushWrites();
         WriteThrough(p, count);
         return;
     }

@@ -54,64 +54,71 @@ Stored canonical(std::string& bytes, bool wide, std::string& storage)
 
 constexpr std::uint32_t kWide = 0x80000000u;
 
-// One entry: the two lengths (the top bit marks UTF-16), then the key's
-// and the value's bytes.
+// One entry: the two lengths (the top bit marks UTF-16) and the pair's
+// image, exactly as the file holds it: the key's length prefix and bytes,
+// the value's length prefix and bytes. Images live in the arena.
 struct Node {
+    char* image;
     std::uint32_t keyField;
     std::uint32_t valueField;
 
-    char* bytes() { return reinterpret_cast<char*>(this + 1); }
-    const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+    char* bytes() const { return image; }
     std::uint32_t keyLength() const { return keyField & ~kWide; }
     std::uint32_t valueLength() const { return valueField & ~kWide; }
-    Stored key() const { return {{bytes(), keyLength()}, (keyField & kWide) != 0}; }
-    Stored value() const { return {{bytes() + keyLength(), valueLength()}, (valueField & kWide) != 0}; }
-    std::size_t size() const { return footprint(keyLength(), valueLength()); }
-
-    static std::size_t footprint(std::size_t keyLength, std::size_t valueLength)
+    bool keyWide() const { return (keyField & kWide) != 0; }
+    bool valueWide() const { return (valueField & kWide) != 0; }
+    std::size_t keyFormSize() const { return CArchive::StringFormSize(keyLength(), keyWide()); }
+    std::size_t valueFormSize() const { return CArchive::StringFormSize(valueLength(), valueWide()); }
+    Stored key() const { return {{bytes() + keyFormSize() - keyLength(), keyLength()}, keyWide()}; }
+    Stored value() const
     {
-        const std::size_t raw = sizeof(Node) + keyLength + valueLength;
-        return (raw + alignof(Node) - 1) & ~(alignof(Node) - 1);
+        return {{bytes() + keyFormSize() + valueFormSize() - valueLength(), valueLength()}, valueWide()};
     }
+    std::size_t size() const { return keyFormSize() + valueFormSize(); }
 };
 
-// Entries live one after another in large chunks, in the order they were
-// made: a save reads memory front to back, and an entry costs no allocation
-// of its own. Removed and replaced entries leave holes that a compaction
-// closes once they outweigh the live entries.
+// Images live one after another in large chunks, in the order they were
+// made, so after a load the whole dictionary is a few runs of the file's
+// own bytes that a save writes as they are. Removed and replaced entries
+// leave holes that a compaction closes once they outweigh the live ones.
 class Arena {
 public:
-    Node* make(Stored key, Stored value)
+    Node make(Stored key, Stored value)
     {
         if (key.bytes.size() >= kWide || value.bytes.size() >= kWide)
             throw std::length_error("map entry too long");
-        const std::size_t size = Node::footprint(key.bytes.size(), value.bytes.size());
-        Node* node = static_cast<Node*>(allocate(size));
-        node->keyField = std::uint32_t(key.bytes.size()) | (key.wide ? kWide : 0);
-        node->valueField = std::uint32_t(value.bytes.size()) | (value.wide ? kWide : 0);
-        if (!key.bytes.empty())
-            std::memcpy(node->bytes(), key.bytes.data(), key.bytes.size());
-        if (!value.bytes.empty())
-            std::memcpy(node->bytes() + key.bytes.size(), value.bytes.data(), value.bytes.size());
+        const std::size_t size = CArchive::StringFormSize(key.bytes.size(), key.wide)
+                               + CArchive::StringFormSize(value.bytes.size(), value.wide);
+        Node node;
+        node.image = allocate(size);
+        node.keyField = std::uint32_t(key.bytes.size()) | (key.wide ? kWide : 0);
+        node.valueField = std::uint32_t(value.bytes.size()) | (value.wide ? kWide : 0);
+        char* end = CArchive::EncodeStringForm(node.image, key.bytes, key.wide);
+        CArchive::EncodeStringForm(end, value.bytes, value.wide);
         m_live += size;
         return node;
     }
 
-    void release(const Node* node)
+    void release(const Node& node)
     {
-        m_live -= node->size();
-        m_holes += node->size();
+        m_live -= node.size();
+        m_holes += node.size();
     }
 
     bool wantsCompaction() const { return m_holes > kFirstChunk && m_holes > m_live; }
 
-    // Copies the entries into a fresh arena, in their order.
-    void compact(std::vector<Node*>& entries)
+    // Copies the images into a fresh arena, in the entries' order.
+    void compact(std::vector<Node>& entries)
     {
         Arena fresh;
         fresh.m_nextChunk = std::max(kFirstChunk, std::min(m_live, kMaxChunk));
-        for (Node*& node : entries)
-            node = fresh.make(node->key(), node->value());
+        for (Node& node : entries) {
+            const std::size_t size = node.size();
+            char* image = fresh.allocate(size);
+            std::memcpy(image, node.image, size);
+            node.image = image;
+            fresh.m_live += size;
+        }
         *this = std::move(fresh);
     }
 
@@ -131,7 +138,7 @@ private:
     static constexpr std::size_t kFirstChunk = 1024;
     static constexpr std::size_t kMaxChunk = std::size_t(1) << 20;
 
-    void* allocate(std::size_t size)
+    char* allocate(std::size_t size)
     {
         if (m_chunks.empty() || m_free - m_used < size) {
             const std::size_t chunk = std::max(size, m_nextChunk);
@@ -140,7 +147,7 @@ private:
             m_used = 0;
             m_nextChunk = std::min(m_nextChunk * 2, kMaxChunk);
         }
-        void* p = m_chunks.back().get() + m_used;
+        char* p = m_chunks.back().get() + m_used;
         m_used += size;
         return p;
     }
@@ -148,12 +155,12 @@ private:
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::size_t m_free = 0;   // size of the last chunk
     std::size_t m_used = 0;   // bytes used in the last chunk
-    std::size_t m_live = 0;   // bytes of live entries
-    std::size_t m_holes = 0;  // bytes of removed and replaced entries
+    std::size_t m_live = 0;   // bytes of live images
+    std::size_t m_holes = 0;  // bytes of removed and replaced images
     std::size_t m_nextChunk = kFirstChunk;
 };
 
-using Entries = std::vector<Node*>;
+using Entries = std::vector<Node>;
 
 // The index holds entry numbers; hashing and comparing go through the
 // entries, and stored forms find entries without building a node.
@@ -165,13 +172,13 @@ struct IndexHash {
         const std::size_t h = absl::Hash<std::string_view>{}(key.bytes);
         return key.wide ? ~h : h;
     }
-    std::size_t operator()(std::uint32_t index) const { return (*this)((*entries)[index]->key()); }
+    std::size_t operator()(std::uint32_t index) const { return (*this)((*entries)[index].key()); }
 };
 
 struct IndexEq {
     using is_transparent = void;
     const Entries* entries;
-    Stored key(std::uint32_t index) const { return (*entries)[index]->key(); }
+    Stored key(std::uint32_t index) const { return (*entries)[index].key(); }
     Stored key(Stored key) const { return key; }
     template <class A, class B>
     bool operator()(const A& a, const B& b) const { return key(a) == key(b); }
@@ -214,13 +221,13 @@ struct CMapStringToString::Impl {
         changes.emplace(CString(key), before ? std::optional<CString>(decode(before->value())) : std::nullopt);
     }
 
-    void touch(const Node* node) { touch(decode(node->key()), node); }
+    void touch(const Node& node) { touch(decode(node.key()), &node); }
 
     std::uint32_t insert(Stored key, Stored value)
     {
         if (entries.size() >= std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("map too large");
-        Node* node = arena.make(key, value);
+        const Node node = arena.make(key, value);
         const auto number = std::uint32_t(entries.size());
         try {
             entries.push_back(node);
@@ -245,27 +252,27 @@ struct CMapStringToString::Impl {
 
     void replace(std::uint32_t number, Stored value)
     {
-        Node* old = entries[number];
-        if (old->value() == value)
+        const Node old = entries[number];
+        if (old.value() == value)
             return;
-        if (value.bytes.size() == old->valueLength()) {
-            std::memcpy(old->bytes() + old->keyLength(), value.bytes.data(), value.bytes.size());
-            old->valueField = std::uint32_t(value.bytes.size()) | (value.wide ? kWide : 0);
+        if (value.bytes.size() == old.valueLength() && value.wide == old.valueWide()) {
+            // Same length and form: the prefix stays, only the bytes change.
+            std::memcpy(const_cast<char*>(old.value().bytes.data()), value.bytes.data(), value.bytes.size());
             return;
         }
         // The key's bytes, and so its hash, stay the same: the index needs no update.
-        entries[number] = arena.make(old->key(), value);
+        entries[number] = arena.make(old.key(), value);
         arena.release(old);
         tidy();
     }
 
     void remove(std::uint32_t number)
     {
-        index.erase(index.find(entries[number]->key()));
+        index.erase(index.find(entries[number].key()));
         const auto last = std::uint32_t(entries.size() - 1);
         arena.release(entries[number]);
         if (number != last) {
-            index.erase(index.find(entries[last]->key()));
+            index.erase(index.find(entries[last].key()));
             entries[number] = entries[last];
             entries.pop_back();
             index.insert(number);
@@ -286,8 +293,8 @@ struct CMapStringToString::Impl {
         clear();
         entries.reserve(other.entries.size());
         index.reserve(other.entries.size());
-        for (const Node* node : other.entries)
-            insert(node->key(), node->value());
+        for (const Node& node : other.entries)
+            insert(node.key(), node.value());
         recording = other.recording;
         changes = other.changes;
     }
@@ -341,7 +348,7 @@ void CMapStringToString::SetAt(std::string_view key, std::string_view value)
     const Stored storedKey = encode(key, keyStorage);
     const Stored storedValue = encode(value, valueStorage);
     if (auto number = d->find(storedKey)) {
-        d->touch(key, d->entries[*number]);
+        d->touch(key, &d->entries[*number]);
         d->replace(*number, storedValue);
         return;
     }
@@ -363,7 +370,7 @@ BOOL CMapStringToString::Lookup(std::string_view key, CString& value) const
     auto number = d->find(encode(key, storage));
     if (!number)
         return FALSE;
-    value = decode(d->entries[*number]->value());
+    value = decode(d->entries[*number].value());
     return TRUE;
 }
 
@@ -373,7 +380,7 @@ std::optional<CString> CMapStringToString::Find(std::string_view key) const
     auto number = d->find(encode(key, storage));
     if (!number)
         return std::nullopt;
-    return decode(d->entries[*number]->value());
+    return decode(d->entries[*number].value());
 }
 
 BOOL CMapStringToString::RemoveKey(std::string_view key)
@@ -382,7 +389,7 @@ BOOL CMapStringToString::RemoveKey(std::string_view key)
     auto number = d->find(encode(key, storage));
     if (!number)
         return FALSE;
-    d->touch(key, d->entries[*number]);
+    d->touch(key, &d->entries[*number]);
     d->remove(*number);
     return TRUE;
 }
@@ -390,7 +397,7 @@ BOOL CMapStringToString::RemoveKey(std::string_view key)
 void CMapStringToString::RemoveAll()
 {
     if (d->recording)
-        for (const Node* node : d->entries)
+        for (const Node& node : d->entries)
             d->touch(node);
     d->clear();
 }
@@ -414,9 +421,9 @@ POSITION CMapStringToString::GetStartPosition() const
 void CMapStringToString::GetNextAssoc(POSITION& pos, CString& key, CString& value) const
 {
     const std::size_t index = reinterpret_cast<std::uintptr_t>(pos) - 1;
-    const Node* node = d->entries.at(index);
-    key = decode(node->key());
-    value = decode(node->value());
+    const Node& node = d->entries.at(index);
+    key = decode(node.key());
+    value = decode(node.value());
     pos = index + 1 < d->entries.size() ? reinterpret_cast<POSITION>(std::uintptr_t(index + 2)) : nullptr;
 }
 
@@ -424,12 +431,23 @@ void CMapStringToString::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar.WriteCount(d->entries.size());
-        for (const Node* node : d->entries) {
-            const Stored key = node->key();
-            const Stored value = node->value();
-            ar.WriteStringForm(key.bytes, key.wide);
-            ar.WriteStringForm(value.bytes, value.wide);
+        // Images made one after another form runs of the file's bytes,
+        // written as they are: large runs pass every buffer by.
+        const char* run = nullptr;
+        std::size_t length = 0;
+        for (const Node& node : d->entries) {
+            const std::size_t size = node.size();
+            if (run && run + length == node.image) {
+                length += size;
+                continue;
+            }
+            if (run)
+                ar.Write(run, length);
+            run = node.image;
+            length = size;
         }
+        if (run)
+            ar.Write(run, length);
         return;
     }
 
@@ -441,6 +459,8 @@ void CMapStringToString::Serialize(CArchive& ar)
     // from costing more than the file's size.
     const std::size_t expected = std::size_t(std::min<ULONGLONG>(count, ar.BytesRemaining() / 8));
     InitHashTable(UINT(d->entries.size() + expected));
+    // The images take the file's bytes: one chunk for a small file, large
+    // chunks for a large one.
     d->arena.reserve(std::size_t(std::min<ULONGLONG>(ar.BytesRemaining(), ULONGLONG(1) << 20)));
     std::string key;
     std::string value;
@@ -473,13 +493,13 @@ CMapStringToString::const_iterator CMapStringToString::end() const
 
 std::pair<CString, CString> CMapStringToString::EntryAt(std::size_t index) const
 {
-    const Node* node = d->entries[index];
-    return {decode(node->key()), decode(node->value())};
+    const Node& node = d->entries[index];
+    return {decode(node.key()), decode(node.value())};
 }
 
 CString CMapStringToString::ValueAt(std::size_t index) const
 {
-    return decode(d->entries[index]->value());
+    return decode(d->entries[index].value());
 }
 
 std::size_t CMapStringToString::EntryCount() const

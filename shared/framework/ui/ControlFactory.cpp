@@ -17,6 +17,7 @@
 
 #include <map>
 
+#include "AccessibleLabels_p.h"
 #include "OwnerDrawButton.h"
 #include "OwnerDrawListBox.h"
 #include "Styles.h"
@@ -171,6 +172,8 @@ QWidget* makeEdit(const DLGITEMTEMPLATE& item, QWidget* parent)
     if (item.style & ES_MULTILINE) {
         auto* t = new MultiLineEdit(parent);
         t->wantReturn = item.style & ES_WANTRETURN;
+        // In a dialog, Tab moves on to the next control, as it does from every other field.
+        t->setTabChangesFocus(true);
         t->setAcceptRichText(false);
         t->setProperty("afxAlignment", QVariant::fromValue(editAlignment(item.style)));
         t->setAlignment(editAlignment(item.style));
@@ -336,4 +339,5 @@ void AfxCreateDialogControls(const DLGTEMPLATE& tmpl, QWidget* parent)
             previous = w;
         }
     }
+    afx::labelFieldsByPosition(parent);
 }

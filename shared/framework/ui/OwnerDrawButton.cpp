@@ -13,8 +13,8 @@ OwnerDrawButton::OwnerDrawButton(const QString& caption, QWidget* parent) : QPus
     setAttribute(Qt::WA_OpaquePaintEvent);
     // QAbstractButton signals every change of the pressed look, also when the
     // pointer is dragged off and back on while the button is held.
-    connect(this, &QAbstractButton::pressed, this, [this] { drawItem(ODA_SELECT); });
-    connect(this, &QAbstractButton::released, this, [this] { drawItem(ODA_SELECT); });
+    connect(this, &QAbstractButton::pressed, this, &OwnerDrawButton::drawPressedLook);
+    connect(this, &QAbstractButton::released, this, &OwnerDrawButton::drawPressedLook);
     OwnerDrawButtonAccessible::Attach(this);
 }
 
@@ -50,6 +50,13 @@ bool OwnerDrawButton::imageIsCurrent() const
 {
     const qreal dpr = devicePixelRatioF();
     return !m_image.isNull() && m_image.size() == (QSizeF(size()) * dpr).toSize();
+}
+
+void OwnerDrawButton::drawPressedLook()
+{
+    // QAbstractButton repaints before it signals: draw each change once.
+    if (isDown() != m_drawnDown)
+        drawItem(ODA_SELECT);
 }
 
 void OwnerDrawButton::redrawEntire()
@@ -94,6 +101,8 @@ void OwnerDrawButton::drawItem(UINT action)
     dis.itemID = 0;
     dis.itemAction = action;
     dis.itemState = itemState();
+    if (action != ODA_FOCUS)
+        m_drawnDown = isDown();
     dis.hwndItem = this;
     dis.hDC = &dc;
     dis.rcItem = CRect(0, 0, width(), height());
@@ -114,6 +123,8 @@ void OwnerDrawButton::paintEvent(QPaintEvent* event)
 {
     if (m_fullPaintPending || !imageIsCurrent() || text() != m_paintedCaption)
         drawItem(ODA_DRAWENTIRE);
+    else
+        drawPressedLook(); // also when pressed or released by the program (setDown)
     QPainter p(this);
     for (const QRect& r : event->region())
         p.drawImage(r, m_image, QRectF(QPointF(r.topLeft()) * m_image.devicePixelRatio(),

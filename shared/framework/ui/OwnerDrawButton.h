@@ -43,6 +43,7 @@ protected:
 
 private:
     void drawItem(UINT action);
+    void drawPressedLook();
     bool imageIsCurrent() const;
 
     OwnerDrawHandler* m_handler = nullptr;
@@ -51,4 +52,5 @@ private:
     QString m_paintedCaption;
     gdi::Font m_fontObject; // the control's font as the owner's context holds it
     bool m_fullPaintPending = true;
+    bool m_drawnDown = false; // the pressed look as last drawn
 };

@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QScrollBar>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <climits>
@@ -379,6 +381,7 @@ void OwnerDrawListBox::mouseMoveEvent(QMouseEvent* event)
     const int h = viewport()->height();
     const int top = m_items.indexAtY(scrollY());
     int index;
+    m_autoScrollStep = y < 0 ? -1 : (y >= h ? 1 : 0);
     if (y < 0)
         index = std::max(0, top - 1);
     else if (y >= h)
@@ -386,6 +389,27 @@ void OwnerDrawListBox::mouseMoveEvent(QMouseEvent* event)
     else
         index = std::min(m_items.size() - 1, m_items.indexAtY(std::int64_t{scrollY()} + y));
     userSelect(index);
+    if (m_autoScrollStep != 0 && !m_autoScroll.isActive())
+        m_autoScroll.start(50, this);
+    else if (m_autoScrollStep == 0)
+        m_autoScroll.stop();
+}
+
+void OwnerDrawListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_autoScroll.stop();
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void OwnerDrawListBox::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_autoScroll.timerId())
+        return QAbstractScrollArea::timerEvent(event);
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || m_items.size() == 0 || m_curSel < 0) {
+        m_autoScroll.stop();
+        return;
+    }
+    userSelect(std::clamp(m_curSel + m_autoScrollStep, 0, m_items.size() - 1));
 }
 
 void OwnerDrawListBox::mouseDoubleClickEvent(QMouseEvent* event)

@@ -1,6 +1,8 @@
 #include "PropertySheet.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -171,6 +173,22 @@ void CPropertySheet::PressCancel()
         if (page->GetSafeWidget())
             page->OnReset();
     EndSheet(IDCANCEL);
+}
+
+BOOL CPropertySheet::PreTranslateMessage(MSG* pMsg)
+{
+    if (!m_pDialog || pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_RETURN)
+        return FALSE;
+    auto* key = static_cast<const QKeyEvent*>(pMsg->event);
+    if (key && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return FALSE;
+    // Page buttons are no default buttons: without this, Enter on "Browse"
+    // would confirm the whole sheet.
+    auto* button = qobject_cast<QPushButton*>(pMsg->hwnd ? pMsg->hwnd->GetSafeWidget() : QApplication::focusWidget());
+    if (!button || !m_pTabs || !m_pTabs->isAncestorOf(button) || !button->isEnabled())
+        return FALSE;
+    button->click();
+    return TRUE;
 }
 
 void CPropertySheet::EndSheet(int result)

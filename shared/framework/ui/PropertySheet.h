@@ -36,6 +36,9 @@ public:
     void PressOK();
     void PressCancel();
 
+    // Enter on a focused push button of a page presses that button.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 private:
     void OnTabChanging(int index);
     void EndSheet(int result);

@@ -11,10 +11,14 @@
 #include <utility>
 
 #include "CommandIds.h"
+#include "DocTemplate.h"
+#include "RecentFileList.h"
 #include "MessageBox.h"
 #include "Wnd.h"
 
 namespace {
+
+bool g_running = false; // inside CWinApp::Run's event loop
 
 CWinApp*& currentApp()
 {
@@ -165,8 +169,11 @@ BOOL CWinApp::OnIdle(LONG lCount)
 
 int CWinApp::Run()
 {
-    if (m_pMainWnd && m_pMainWnd->GetSafeWidget())
+    if (m_pMainWnd && m_pMainWnd->GetSafeWidget()) {
+        g_running = true;
         QApplication::exec();
+        g_running = false;
+    }
     return ExitInstance();
 }
 
@@ -187,7 +194,10 @@ CString AfxGetAppName()
 
 void AfxPostQuitMessage(int nExitCode)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
+    // Only the program's own loop ends; a test's or a dialog's goes on.
+    if (!g_running)
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [nExitCode] { if (g_running) QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
 }
 
 int AfxWinMain(int argc, char** argv)

@@ -1,0 +1,55 @@
+#include "GlancioApp.h"
+
+#include "Archive.h"
+#include "Exceptions.h"
+#include "GlancioDlg.h"
+#include "MessageBox.h"
+#include "RegistrySettings.h"
+
+extern CRegistrySettings theSettings;
+
+CGlancioApp::CGlancioApp() = default;
+
+BOOL CGlancioApp::InitInstance()
+{
+    Enable3dControls();
+
+    CGlancioDlg dlg;
+    m_pMainWnd = &dlg;
+    CString path;
+    // Ends the program from here: the popup lives on this stack.
+    auto end = [&] {
+        m_pMainWnd = nullptr;
+        return FALSE;
+    };
+
+    if (theSettings.ReadString("DefaultDocument", path) && !path.empty()) {
+        try {
+            dlg.LoadTerms(path);
+        } catch (const CArchiveException&) {
+            // A damaged file is never trusted nor overwritten.
+            AfxMessageBox("The dictionary file \"" + path + "\" is damaged.\n\nGlancio cannot use it and ends.",
+                          MB_ICONSTOP);
+            return end();
+        } catch (const CFileException&) {
+            return end();
+        }
+    } else {
+        path.clear();
+    }
+
+    const INT_PTR result = dlg.DoModal();
+    if (result == IDOK && !path.empty()) {
+        try {
+            dlg.SaveTerms(path);
+        } catch (const CException&) {
+            // Deleted, locked or not writable at this instant: nothing is written.
+        }
+    }
+    return end();
+}
+
+int CGlancioApp::ExitInstance()
+{
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,395 @@
+#include "GlancioDlg.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "Clipboard.h"
+#include "DataExchange.h"
+#include "Exceptions.h"
+#include "Icons.h"
+#include "KeyboardLayout.h"
+#include "LookupKey.h"
+#include "Menu.h"
+#include "PaintDC.h"
+#include "MessageBox.h"
+#include "Process.h"
+#include "RegistrySettings.h"
+#include "Resources.h"
+#include "WordField.h"
+
+extern CRegistrySettings theSettings;
+extern const HKL g_hklRussian;
+
+namespace {
+
+constexpr COLORREF kLightYellow = RGB(255, 255, 128);
+constexpr COLORREF kLightGrey = RGB(192, 192, 192);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// The popup's shape in window coordinates, filled with the even-odd rule.
+const POINT kWindowShape[] = {
+    {0, 16}, {8, 161}, {262, 161}, {267, 14}, {262, 7}, {234, 2}, {192, 0}, {135, 6},
+    {129, 10}, {125, 6}, {88, 1}, {90, 1}, {42, 0}, {9, 5}, {0, 12},
+};
+
+constexpr int kBackgroundWidth = 268;
+constexpr int kBackgroundHeight = 162;
+
+const char kEditorAppPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary";
+
+// Failures of the open itself: the file is missing, locked by the editor at
+// this instant, or not accessible. Anything else failed while writing.
+bool isOpenFailure(const CFileException& e)
+{
+    switch (e.m_cause) {
+    case CFileException::fileNotFound:
+    case CFileException::badPath:
+    case CFileException::accessDenied:
+    case CFileException::sharingViolation:
+    case CFileException::lockViolation:
+    case CFileException::tooManyOpenFiles:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FileExists(const CString& path)
+{
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+CString countText(int count)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "- %d -", count);
+    return text;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CGlancioDlg, CDialog)
+    OnWmPaint(&CGlancioDlg::OnPaint),
+    OnWmQueryDragIcon(&CGlancioDlg::OnQueryDragIcon),
+    OnWmNcHitTest(&CGlancioDlg::OnNcHitTest),
+    OnWmSetCursor(&CGlancioDlg::OnSetCursor),
+    OnWmActivate(&CGlancioDlg::OnActivate),
+    OnWmClose(&CGlancioDlg::OnClose),
+    OnWmWindowPosChanged(&CGlancioDlg::OnWindowPosChanged),
+    OnWmShowWindow(&CGlancioDlg::OnShowWindow),
+    OnWmMouseMove(&CGlancioDlg::OnMouseMove),
+    OnEnSetFocus(IDC_TRANSLATION, &CGlancioDlg::OnSetFocusTranslation),
+    OnCommandId(ID_GOTO_DICTIONARY, &CGlancioDlg::OnGoToDictionary),
+    OnCommandId(ID_ADD_WORD_MODE, &CGlancioDlg::OnAddWordMode),
+    OnCommandId(ID_SHUTDOWN, &CGlancioDlg::OnShutdown),
+    OnBnClicked(IDC_ADD, &CGlancioDlg::OnAddWord),
+END_MESSAGE_MAP()
+
+CGlancioDlg::CGlancioDlg(CWnd* pParent)
+    : CDialog(IDD, pParent)
+    , m_btnAdd(IDB_ADD_BUTTON, CSize(23, 23))
+    , m_brBackground(kLightYellow)
+{
+    m_bAddWordMode = FALSE;
+    m_bFirstShow = TRUE;
+    m_strWord.clear();
+    m_strTranslation.clear();
+    m_strCount.clear();
+    m_hIcon = LoadIconResource(IDR_MAINFRAME);
+}
+
+CGlancioDlg::~CGlancioDlg() = default;
+
+void CGlancioDlg::LoadTerms(const CString& path)
+{
+    m_file.Load(path, m_terms, CDictionaryFile::ZeroLength::damaged);
+}
+
+void CGlancioDlg::SaveTerms(const CString& path)
+{
+    m_file.Save(path, m_terms, CDictionaryFile::Missing::fail);
+}
+
+void CGlancioDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_ADD, m_btnAdd);
+    DDX_WordText(pDX, IDC_WORD, m_strWord);
+    DDX_Text(pDX, IDC_TRANSLATION, m_strTranslation);
+    DDV_MaxChars(pDX, m_strTranslation, 100);
+    DDX_Text(pDX, IDC_COUNT, m_strCount);
+    // The counter is the program's own text: a dictionary of a million terms
+    // or more must not keep the spy from shutting down.
+    if (!pDX->m_bSaveAndValidate)
+        DDV_MaxChars(pDX, m_strCount, 10);
+}
+
+BOOL CGlancioDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    CString caption;
+    AfxLoadString(IDS_CAPTION, caption);
+    SetWindowText(caption);
+
+    // Each change of the clipboard's text reaches every listener by itself.
+    m_hNextViewer = nullptr;
+    m_clipboardWatch = QObject::connect(&platform::Clipboard::instance(), &platform::Clipboard::textChanged, widget(),
+                                        [this](const QString& text) { OnDrawClipboard(text); });
+
+    if (m_hIcon)
+        widget()->setWindowIcon(*m_hIcon);
+
+    m_bmpBackground.LoadBitmap(IDB_BACKGROUND);
+    CDC dc;
+    dc.AttachWindow(widget());
+    m_dcBackground.CreateCompatibleDC(&dc);
+    if (m_bmpBackground.GetSafeHandle())
+        m_dcBackground.SelectObject(&m_bmpBackground);
+
+    m_rgnWindow.CreatePolygonRgn(kWindowShape, static_cast<int>(std::size(kWindowShape)), ALTERNATE);
+    widget()->setMask(m_rgnWindow.region());
+
+    UpdateIcon(LoadIconResource(IDI_TRAY), caption.c_str());
+
+    const CPoint corner = PopupCorner();
+    SetWindowPos(&wndBottom, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_HIDEWINDOW);
+
+    m_tooltip.Create(this);
+    m_tooltip.Activate(TRUE);
+    m_tooltip.AddTool(&m_btnAdd, IDS_INSERT_WORD);
+
+    ApplyColors();
+    return TRUE;
+}
+
+BOOL CGlancioDlg::PreTranslateMessage(MSG* pMsg)
+{
+    m_tooltip.RelayEvent(pMsg);
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+BOOL CGlancioDlg::DestroyWindow()
+{
+    QObject::disconnect(m_clipboardWatch);
+    return CDialog::DestroyWindow();
+}
+
+CPoint CGlancioDlg::PopupCorner()
+{
+    // The client area of a full-screen window: the primary screen without its panels.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return {area.x() + area.width() - 280, area.y() + area.height() - 150};
+}
+
+void CGlancioDlg::OnIconLButtonDown()
+{
+    m_strCount = countText(m_terms.GetCount());
+    const CPoint corner = PopupCorner();
+    SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow();
+    UpdateData(FALSE);
+}
+
+void CGlancioDlg::OnIconRButtonDown()
+{
+    CMenu menu;
+    menu.LoadMenu(IDR_TRAY_MENU);
+    const CPoint cursor(QCursor::pos());
+    SetForegroundWindow();
+    CMenu* popup = menu.GetSubMenu(0);
+    if (popup) {
+        popup->CheckMenuItem(0, MF_BYPOSITION | (m_bAddWordMode ? MF_CHECKED : MF_UNCHECKED));
+        const BOOL read = theSettings.ReadStringFromSubkey(HKEY_LOCAL_MACHINE, kEditorAppPath, "", m_strEditorPath);
+        const BOOL exists = read && FileExists(m_strEditorPath);
+        popup->EnableMenuItem(1, MF_BYPOSITION | (exists ? MF_ENABLED : MF_GRAYED));
+        popup->TrackPopupMenu(TPM_RIGHTBUTTON, cursor.x, cursor.y, this);
+    }
+    PostMessage(WM_MOUSEMOVE, 0, 0);
+    menu.DestroyMenu();
+}
+
+void CGlancioDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    if (widget()->isMinimized()) {
+        CRect rect;
+        GetClientRect(&rect);
+        const int size = 32;
+        const int x = (rect.Width() - size + 1) / 2;
+        const int y = (rect.Height() - size + 1) / 2;
+        if (m_hIcon && dc.painter())
+            dc.painter()->drawPixmap(x, y, m_hIcon->pixmap(size));
+        return;
+    }
+    dc.BitBlt(0, 0, kBackgroundWidth, kBackgroundHeight, &m_dcBackground, 0, 0, SRCCOPY);
+}
+
+LRESULT CGlancioDlg::OnQueryDragIcon()
+{
+    return reinterpret_cast<LRESULT>(m_hIcon);
+}
+
+LRESULT CGlancioDlg::OnNcHitTest(CPoint point)
+{
+    // The background moves the window, as a caption would.
+    CPoint client = point;
+    ScreenToClient(&client);
+    const QWidget* child = widget()->childAt(client.toQPoint());
+    return child ? HTCLIENT : HTCAPTION;
+}
+
+BOOL CGlancioDlg::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
+{
+    if (nHitTest == HTCAPTION && message != 0) {
+        widget()->setCursor(Qt::SizeAllCursor);
+        return TRUE;
+    }
+    return CDialog::OnSetCursor(pWnd, nHitTest, message);
+}
+
+void CGlancioDlg::OnActivate(UINT nState, CWnd*, BOOL)
+{
+    if (nState == WA_INACTIVE)
+        ShowWindow(SW_HIDE);
+}
+
+void CGlancioDlg::OnClose()
+{
+    ShowWindow(SW_HIDE);
+}
+
+void CGlancioDlg::OnWindowPosChanged(WINDOWPOS* lpwndpos)
+{
+    // The modal run shows the dialog once when it first goes idle: the spy
+    // starts hidden, so the first show of all is undone.
+    if (m_bFirstShow && lpwndpos && (lpwndpos->flags & SWP_SHOWWINDOW)) {
+        m_bFirstShow = FALSE;
+        ShowWindow(SW_HIDE);
+        return;
+    }
+    Default();
+}
+
+void CGlancioDlg::OnShowWindow(BOOL, UINT)
+{
+    Default();
+}
+
+void CGlancioDlg::OnMouseMove(UINT, CPoint)
+{
+    Default();
+}
+
+void CGlancioDlg::OnSetFocusTranslation()
+{
+    ActivateKeyboardLayout(g_hklRussian, KLF_REORDER);
+}
+
+void CGlancioDlg::OnGoToDictionary()
+{
+    platform::StartDetached(m_strEditorPath);
+}
+
+void CGlancioDlg::OnAddWordMode()
+{
+    m_bAddWordMode = !m_bAddWordMode;
+}
+
+void CGlancioDlg::OnShutdown()
+{
+    OnOK();
+}
+
+void CGlancioDlg::OnDrawClipboard(const QString& text)
+{
+    const CString key = MakeLookupKey(text.toStdString());
+    if (key.empty())
+        return;
+    CString translation;
+    const BOOL found = m_terms.Lookup(key, translation);
+    if (found)
+        m_strTranslation = translation;
+    m_strWord = key;
+    if (found) {
+        OnIconLButtonDown();
+    } else {
+        m_strTranslation.clear();
+        if (m_bAddWordMode)
+            OnIconLButtonDown();
+    }
+    UpdateData(FALSE);
+}
+
+void CGlancioDlg::OnChangeCbChain(const void* hWndRemove, const void* hWndAfter)
+{
+    if (hWndRemove == m_hNextViewer)
+        m_hNextViewer = hWndAfter;
+}
+
+void CGlancioDlg::OnAddWord()
+{
+    UpdateData(TRUE);
+    if (m_strWord.empty() || m_strTranslation.empty()) {
+        UpdateData(FALSE);
+        return;
+    }
+    m_terms[m_strWord] = m_strTranslation;
+    m_strTranslation.clear();
+    m_strWord.clear();
+
+    CString path;
+    if (theSettings.ReadString("DefaultDocument", path) && !path.empty()) {
+        try {
+            SaveTerms(path);
+            return; // stays shown with the term just added
+        } catch (const CFileException& e) {
+            if (!isOpenFailure(e)) {
+                AfxMessageBox("Could not write the dictionary file \"" + path + "\".\n\n" + e.what(), MB_ICONSTOP);
+                return;
+            }
+        } catch (const CArchiveException&) {
+            // The file changed on disk and cannot be read: it is not overwritten.
+        }
+    }
+    // The term stays in memory and is written with the next add or at shutdown.
+    ShowWindow(SW_HIDE);
+    UpdateData(FALSE);
+}
+
+HBRUSH CGlancioDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT)
+{
+    pDC->SetBkColor(kLightYellow);
+    pDC->SetTextColor(pWnd && pWnd->GetDlgCtrlID() == IDC_COUNT ? kLightGrey : kBlack);
+    return m_brBackground;
+}
+
+void CGlancioDlg::ApplyColors()
+{
+    // Colours are asked once per control and kept in its palette.
+    auto apply = [this](CWnd* wnd, QWidget* w) {
+        CDC dc;
+        OnCtlColor(&dc, wnd, 0);
+        QPalette palette = w->palette();
+        const COLORREF bk = dc.GetBkColor();
+        const COLORREF fg = dc.GetTextColor();
+        const QColor background(GetRValue(bk), GetGValue(bk), GetBValue(bk));
+        const QColor text(GetRValue(fg), GetGValue(fg), GetBValue(fg));
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            palette.setColor(role, background);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, text);
+        w->setPalette(palette);
+    };
+    apply(this, widget());
+    for (int id : {IDC_WORD, IDC_TRANSLATION, IDC_COUNT})
+        if (QWidget* w = GetDlgItemWidget(id))
+            apply(GetDlgItem(id), w);
+}

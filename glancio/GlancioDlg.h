@@ -1,0 +1,93 @@
+#pragma once
+
+// The spy's only window: a small shaped popup near the bottom right corner
+// of the screen that shows a copied word, its translation and the size of the
+// dictionary. It starts hidden, shows itself on a left click of the tray icon
+// or when a lookup finds a word, and hides again when it loses activation.
+// Through its tray-icon base it owns the notification-area icon and menu.
+#include <QMetaObject>
+
+#include "DC.h"
+#include "Dialog.h"
+#include "DictionaryFile.h"
+#include "GdiObjects.h"
+#include "HoverBitmapButton.h"
+#include "MapStringToString.h"
+#include "Resource.h"
+#include "TaskBarIcon.h"
+#include "ToolTipCtrl.h"
+
+class QString;
+
+class CGlancioDlg : public CDialog, public CTaskBarIcon {
+public:
+    explicit CGlancioDlg(CWnd* pParent = nullptr);
+    ~CGlancioDlg() override;
+
+    enum { IDD = IDD_GLANCIO_DIALOG };
+
+    // The dictionary file: read once at start-up; written after every added
+    // word and at shutdown. Both throw the file's exceptions.
+    void LoadTerms(const CString& path);
+    void SaveTerms(const CString& path);
+
+    // CDialog
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL DestroyWindow() override;
+
+    // CTaskBarIcon
+    void OnIconLButtonDown() override; // shows the popup
+    void OnIconRButtonDown() override; // the tray menu
+
+    // Clipboard lookup and adding.
+    void OnDrawClipboard(const QString& text);
+    void OnChangeCbChain(const void* hWndRemove, const void* hWndAfter);
+    void OnAddWord();
+
+protected:
+    void OnPaint();
+    LRESULT OnQueryDragIcon();
+    LRESULT OnNcHitTest(CPoint point);
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    void OnClose();
+    void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+    void OnShowWindow(BOOL bShow, UINT nStatus);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnSetFocusTranslation();
+    void OnGoToDictionary();
+    void OnAddWordMode();
+    void OnShutdown();
+    // The colours of a control or of the background (the brush is the background).
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    // Gives every control and the background the colours OnCtlColor chooses.
+    void ApplyColors();
+    // Where every show puts the popup.
+    static CPoint PopupCorner();
+
+    CHoverBitmapButton m_btnAdd;
+    CString m_strWord;
+    CString m_strTranslation;
+    CString m_strCount;
+    CToolTipCtrl m_tooltip;
+    HICON m_hIcon = nullptr;
+    CString m_strEditorPath;
+    BYTE m_bFirstShow = TRUE;
+    BOOL m_bAddWordMode = FALSE;
+    CBrush m_brBackground;
+    CBitmap m_bmpBackground;
+    CRgn m_rgnWindow;
+    CDC m_dcBackground;
+    const void* m_hNextViewer = nullptr; // no viewer chain here: each listener is told by itself
+public:
+    CMapStringToString m_terms{10};
+protected:
+    CDictionaryFile m_file;
+    QMetaObject::Connection m_clipboardWatch;
+
+    friend class GlancioDlgProbe; // tests look at the members
+
+    DECLARE_MESSAGE_MAP()
+};

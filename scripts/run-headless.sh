@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Shows the whole system where no display exists: starts an X session of its
+# own (Xvfb, IceWM, trayer), the spy and the editor on the user's settings,
+# copies a word of the dictionary from another process, and saves screenshots
+# of the editor and of the popup with its translation. Prints where they are.
+#
+#   scripts/run-headless.sh <prefix> [word]
+#
+# The word defaults to the first key of the dictionary named by the settings.
+set -euo pipefail
+prefix=$1
+word=${2:-}
+shots=${SCREENSHOT_DIR:-${XDG_RUNTIME_DIR:-/tmp}/personal-dictionary-screenshots}
+mkdir -p "$shots"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for() { # seconds command...
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+pids+=($!)
+read -r -t 15 display <"$work/displayfd"
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+mkdir -p "$work/icewm"
+printf 'ShowTaskBar=0\n' > "$work/icewm/preferences"
+ICEWM_PRIVCFG="$work/icewm" icewm 2>/dev/null &
+pids+=($!)
+wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK
+trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+  --transparent false --tint 0x303030 2>/dev/null &
+pids+=($!)
+
+"$prefix/bin/Glancio" &
+pids+=($!)
+"$prefix/bin/dictionary" &
+pids+=($!)
+echo "run: display $DISPLAY: the spy and the editor are running"
+
+# The word to copy: the first key of the configured dictionary.
+if [ -z "$word" ]; then
+  settings=${XDG_CONFIG_HOME:-$HOME/.config}/personal-dictionary/registry.reg
+  dic=$(sed -n 's/^"DefaultDocument"="\(.*\)"\r\{0,1\}$/\1/p' "$settings" 2>/dev/null | head -1)
+  if [ -n "$dic" ] && [ -f "$dic" ]; then
+    word=$(python3 - "$dic" <<'PY'
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+n = struct.unpack_from("<H", b)[0]
+at = 6 if n == 0xFFFF else 2
+if len(b) > at:
+    l = b[at]; at += 1
+    if l == 0xFF:
+        l = struct.unpack_from("<H", b, at)[0]; at += 2
+    print(b[at:at + l].decode("cp1251"))
+PY
+)
+  fi
+fi
+
+wait_for 20 xdotool search --onlyvisible --class '^dictionary$'
+sleep 1 # let the editor draw its first frame
+editor_shot="$shots/editor.png"
+import -window root "$editor_shot"
+echo "run: screenshot of the editor: $editor_shot"
+
+if [ -z "$word" ]; then
+  echo "run: no word to copy (no dictionary configured)"
+  exit 0
+fi
+printf '%s' "$word" | xclip -quiet -selection clipboard -i &
+pids+=($!)
+if wait_for 10 xdotool search --onlyvisible --name '^Glancio Book$'; then
+  sleep 0.5
+  popup_shot="$shots/popup.png"
+  import -window root "$popup_shot"
+  echo "run: copied \"$word\"; screenshot of the popup: $popup_shot"
+else
+  echo "run: copied \"$word\", but the popup did not appear"
+  exit 1
+fi

@@ -1,0 +1,130 @@
+#include "accessibility-AtSpiBus.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace e2e {
+
+namespace {
+
+// Debian's own interpreter, where python3-pyatspi lives, whatever python3
+// comes first on the PATH.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kTreeScript = QStringLiteral(ACCESSIBILITY_TREE_SCRIPT);
+
+void stop(QProcess& p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+}
+
+} // namespace
+
+bool AccessibleNode::is(const QString& state) const
+{
+    return json.value(QStringLiteral("states")).toArray().contains(state);
+}
+
+std::vector<AccessibleNode> AccessibleNode::children() const
+{
+    std::vector<AccessibleNode> result;
+    for (const QJsonValue& v : json.value(QStringLiteral("children")).toArray())
+        result.push_back({v.toObject()});
+    return result;
+}
+
+std::vector<AccessibleNode> AccessibleNode::findAll(const std::function<bool(const AccessibleNode&)>& match) const
+{
+    std::vector<AccessibleNode> result;
+    for (const AccessibleNode& child : children()) {
+        if (match(child))
+            result.push_back(child);
+        for (AccessibleNode& below : child.findAll(match))
+            result.push_back(std::move(below));
+    }
+    return result;
+}
+
+std::vector<AccessibleNode> AccessibleNode::findAll(const QString& role) const
+{
+    return findAll([&](const AccessibleNode& n) { return n.role() == role; });
+}
+
+AtSpiBus::AtSpiBus(XSession& session) : m_session(session)
+{
+    if (!session.isRunning())
+        return;
+    m_bus.setProcessEnvironment(session.environment());
+    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                QStringLiteral("--print-address=1")});
+    if (!m_bus.waitForStarted(5000))
+        return;
+    QString address;
+    waitFor([&] {
+        if (m_bus.canReadLine())
+            address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        return !address.isEmpty() || m_bus.state() == QProcess::NotRunning;
+    });
+    if (address.isEmpty())
+        return;
+    m_address = address;
+
+    // The launcher puts the accessibility bus's address on the session bus
+    // (org.a11y.Bus) and on the X root window, where Qt and pyatspi look.
+    m_launcher.setProcessEnvironment(environment());
+    m_launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_launcher.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
+    const bool up = m_launcher.waitForStarted(5000) && waitFor([&] {
+        int rc = 0;
+        const QString out = m_session.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("AT_SPI_BUS")}, &rc);
+        return rc == 0 && out.contains(QStringLiteral("unix:"));
+    });
+    if (!up)
+        m_address.clear();
+}
+
+AtSpiBus::~AtSpiBus()
+{
+    stop(m_launcher);
+    stop(m_bus);
+}
+
+QProcessEnvironment AtSpiBus::environment() const
+{
+    QProcessEnvironment env = m_session.environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    return env;
+}
+
+bool AtSpiBus::tree(const QString& application, AccessibleNode* root) const
+{
+    QProcess reader;
+    reader.setProcessEnvironment(environment());
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(kPython, {kTreeScript, application});
+    if (!reader.waitForFinished(20000)) {
+        reader.kill();
+        reader.waitForFinished(2000);
+        return false;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(reader.readAllStandardOutput());
+    if (!doc.isObject())
+        return false;
+    root->json = doc.object();
+    return true;
+}
+
+bool AtSpiBus::waitForTree(const QString& application, const std::function<bool(const AccessibleNode&)>& match,
+                           AccessibleNode* root, std::chrono::milliseconds deadline) const
+{
+    return waitFor([&] { return tree(application, root) && match(*root); }, deadline);
+}
+
+} // namespace e2e

@@ -1,0 +1,143 @@
+// The spy's clipboard lookup on a real X server: texts copied by other
+// programs (xclip, a clipboard owner that never answers) and the add-word
+// mode switched on from the tray menu.
+#include "glancio-SpyFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace e2e {
+namespace {
+
+class GlancioClipboard : public SpyTest {
+protected:
+    void SetUp() override
+    {
+        SpyTest::SetUp();
+        ASSERT_TRUE(x.startWindowManager());
+        ASSERT_TRUE(x.startTrayHost());
+    }
+
+    void start(const Terms& terms)
+    {
+        writeSettings(writeDictionary(terms));
+        startSpy();
+        ASSERT_TRUE(waitForTrayIcon(&icon));
+    }
+
+    // Dark pixels inside a rectangle of the popup (in window coordinates):
+    // text drawn there.
+    int inkIn(const QRect& area)
+    {
+        const WindowGeometry g = popupGeometry();
+        const QImage shot = x.screenshot();
+        int ink = 0;
+        for (int yy = area.top(); yy <= area.bottom(); ++yy)
+            for (int xx = area.left(); xx <= area.right(); ++xx)
+                if (qGray(shot.pixel(g.x + xx, g.y + yy)) < 100)
+                    ++ink;
+        return ink;
+    }
+    static QRect wordArea() { return {24, 22, 90, 98}; }
+    static QRect translationArea() { return {138, 22, 114, 98}; }
+
+    // Stays hidden for the given time (a negative check needs a time span).
+    bool staysHidden(std::chrono::milliseconds span)
+    {
+        return !waitFor([&] { return popupVisible(); }, span);
+    }
+
+    void hidePopup()
+    {
+        focusOtherWindow();
+        ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
+    }
+
+    void chooseMenuItem(int downPresses)
+    {
+        x.click(icon.x(), icon.y(), 3);
+        ASSERT_TRUE(waitFor([&] { return x.findWindowsByClass(QStringLiteral("Glancio")).size() >= 1; }));
+        QThread::msleep(150);
+        for (int i = 0; i < downPresses; ++i)
+            x.key(QStringLiteral("Down"));
+        x.key(QStringLiteral("Return"));
+    }
+
+    Terms fileTerms()
+    {
+        QFile f(dictionaryPath);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return parseDictionary(f.readAll()).value_or(Terms{});
+    }
+
+    QPoint icon;
+};
+
+TEST_F(GlancioClipboard, KnownWordShowsThePopupWithItsTranslation)
+{
+    start({{"Apple", "яблоко"}, {"Cat", "кот"}});
+    ASSERT_TRUE(x.copyText("apple\n"));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_EQ(QPoint(popupGeometry().x, popupGeometry().y), corner());
+    EXPECT_TRUE(waitFor([&] { return inkIn(translationArea()) > 20 && inkIn(wordArea()) > 20; }));
+    x.saveScreenshot(artifactPath(QStringLiteral("glancio-known-word.png")));
+}
+
+TEST_F(GlancioClipboard, UnknownWordPopsUpOnlyInAddWordModeAndAddingWritesTheFile)
+{
+    start({{"Apple", "яблоко"}});
+    ASSERT_TRUE(x.copyText("pear"));
+    EXPECT_TRUE(staysHidden(1500ms));
+
+    chooseMenuItem(1); // "Add Word Mode."
+    ASSERT_TRUE(x.copyText("pear "));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return inkIn(wordArea()) > 20; }));
+    EXPECT_LT(inkIn(translationArea()), 5) << "an unknown word comes with an empty translation";
+
+    const WindowGeometry g = popupGeometry();
+    x.click(g.x + 195, g.y + 70); // into the translation field
+    x.type(QStringLiteral("груша"));
+    x.click(g.x + 253, g.y + 14); // the add button
+    ASSERT_TRUE(waitFor([&] { return fileTerms().count("Pear") == 1; }));
+    const Terms written = fileTerms();
+    EXPECT_EQ(written.at("Pear"), "груша");
+    EXPECT_EQ(written.at("Apple"), "яблоко");
+    x.saveScreenshot(artifactPath(QStringLiteral("glancio-added-word.png")));
+}
+
+TEST_F(GlancioClipboard, TenMegabytesOfTextAreLookedUpAndTheSpyStaysResponsive)
+{
+    const std::string huge = "Long " + std::string(10 * 1024 * 1024, 'x');
+    start({{"Apple", "яблоко"}, {huge, "длинное"}});
+    ASSERT_TRUE(x.copyText(QByteArray::fromStdString(huge)));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }, 20s)) << "the whole text is the key";
+    hidePopup();
+    QElapsedTimer timer;
+    timer.start();
+    x.click(icon.x(), icon.y());
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+TEST_F(GlancioClipboard, OwnerThatNeverAnswersLeavesTheSpyResponsive)
+{
+    start({{"Apple", "яблоко"}});
+    QProcess* hung = x.start(QStringLiteral(HUNG_OWNER_PROGRAM));
+    ASSERT_TRUE(hung->waitForReadyRead(5000));
+    // The tray icon answers at once while the owner keeps silent.
+    QElapsedTimer timer;
+    timer.start();
+    x.click(icon.x(), icon.y());
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_LT(timer.elapsed(), 1000);
+    hidePopup();
+    // The silent owner's text is given up; the next copy is looked up.
+    ASSERT_TRUE(x.copyText("apple"));
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); }, 5s));
+    hung->kill();
+}
+
+} // namespace
+} // namespace e2e

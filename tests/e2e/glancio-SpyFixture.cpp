@@ -1,0 +1,227 @@
+#include "glancio-SpyFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace e2e {
+
+namespace {
+
+// Windows-1251 for the characters the tests use: ASCII and Cyrillic.
+QByteArray toCp1251(const std::string& utf8)
+{
+    QByteArray out;
+    for (const QChar ch : QString::fromStdString(utf8)) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) out.append(static_cast<char>(u));
+        else if (u >= 0x410 && u <= 0x44F) out.append(static_cast<char>(0xC0 + (u - 0x410)));
+        else if (u == 0x401) out.append('\xA8');
+        else if (u == 0x451) out.append('\xB8');
+        else out.append('?');
+    }
+    return out;
+}
+
+std::string fromCp1251(const QByteArray& bytes)
+{
+    QString s;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) s.append(QChar(b));
+        else if (b >= 0xC0) s.append(QChar(char16_t(0x410 + (b - 0xC0))));
+        else if (b == 0xA8) s.append(QChar(char16_t(0x401)));
+        else if (b == 0xB8) s.append(QChar(char16_t(0x451)));
+        else s.append(QChar(char16_t(0xFFFD)));
+    }
+    return s.toStdString();
+}
+
+void appendLength(QByteArray& out, quint32 n)
+{
+    if (n < 255) {
+        out.append(static_cast<char>(n));
+    } else if (n < 65534) {
+        out.append('\xFF');
+        out.append(static_cast<char>(n & 0xFF)).append(static_cast<char>(n >> 8));
+    } else {
+        out.append("\xFF\xFF\xFF", 3);
+        for (int i = 0; i < 4; ++i)
+            out.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+    }
+}
+
+} // namespace
+
+QByteArray dictionaryBytes(const Terms& terms)
+{
+    QByteArray out;
+    const auto n = static_cast<quint32>(terms.size());
+    if (n < 65535) {
+        out.append(static_cast<char>(n & 0xFF)).append(static_cast<char>(n >> 8));
+    } else {
+        out.append("\xFF\xFF", 2);
+        for (int i = 0; i < 4; ++i)
+            out.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+    }
+    for (const auto& [key, value] : terms) {
+        for (const QByteArray s : {toCp1251(key), toCp1251(value)}) {
+            appendLength(out, static_cast<quint32>(s.size()));
+            out.append(s);
+        }
+    }
+    return out;
+}
+
+std::optional<Terms> parseDictionary(const QByteArray& bytes)
+{
+    qsizetype at = 0;
+    auto take = [&](int n, quint32* v) {
+        if (at + n > bytes.size())
+            return false;
+        *v = 0;
+        for (int i = 0; i < n; ++i)
+            *v |= quint32(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        at += n;
+        return true;
+    };
+    quint32 count = 0;
+    if (!take(2, &count))
+        return std::nullopt;
+    if (count == 0xFFFF && !take(4, &count))
+        return std::nullopt;
+    Terms terms;
+    for (quint32 i = 0; i < count; ++i) {
+        std::string kv[2];
+        for (auto& s : kv) {
+            quint32 len = 0;
+            if (!take(1, &len))
+                return std::nullopt;
+            if (len == 0xFF) {
+                if (!take(2, &len))
+                    return std::nullopt;
+                if (len == 0xFFFF && !take(4, &len))
+                    return std::nullopt;
+            }
+            if (at + len > static_cast<quint32>(bytes.size()))
+                return std::nullopt;
+            s = fromCp1251(bytes.mid(at, len));
+            at += len;
+        }
+        terms[kv[0]] = kv[1];
+    }
+    return terms;
+}
+
+void SpyTest::SetUp()
+{
+    ASSERT_TRUE(x.isRunning());
+    ASSERT_TRUE(home.isValid());
+    for (const char* dir : {"config/personal-dictionary", "data", "runtime"})
+        QDir().mkpath(home.filePath(QString::fromLatin1(dir)));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void SpyTest::TearDown()
+{
+    if (spy && spy->state() != QProcess::NotRunning) {
+        spy->terminate();
+        spy->waitForFinished(3000);
+    }
+    const QByteArray err = spy ? spy->readAllStandardError() : QByteArray();
+    if (!err.isEmpty())
+        std::fprintf(stderr, "spy's standard error:\n%s\n", err.constData());
+}
+
+void SpyTest::writeSettings(const std::optional<QString>& documentPath, const QString& editorPath)
+{
+    QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n";
+    if (documentPath)
+        text += "\"DefaultDocument\"=\"" + documentPath->toUtf8() + "\"\r\n";
+    if (!editorPath.isEmpty())
+        text += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary]\r\n@=\"" +
+                editorPath.toUtf8() + "\"\r\n";
+    text += "\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
+    QFile f(home.filePath(QStringLiteral("config/personal-dictionary/registry.reg")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QString SpyTest::writeDictionary(const Terms& terms, const QString& name)
+{
+    dictionaryPath = home.filePath(QStringLiteral("data/") + name);
+    QFile f(dictionaryPath);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dictionaryBytes(terms));
+    return dictionaryPath;
+}
+
+QProcessEnvironment SpyTest::spyEnvironment() const
+{
+    QProcessEnvironment env = x.environment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    return env;
+}
+
+QProcess* SpyTest::startSpy()
+{
+    spy = x.start(QStringLiteral(GLANCIO_PROGRAM), {}, spyEnvironment());
+    return spy;
+}
+
+bool SpyTest::waitForTrayIcon(QPoint* centre)
+{
+    return waitFor([&] {
+        const auto icons = x.trayIcons();
+        if (icons.empty())
+            return false;
+        *centre = QPoint(icons.front().x + icons.front().width / 2, icons.front().y + icons.front().height / 2);
+        return true;
+    }, 15s);
+}
+
+bool SpyTest::popupVisible()
+{
+    return !x.findWindows(QStringLiteral("^Glancio Book$")).isEmpty();
+}
+
+WindowGeometry SpyTest::popupGeometry()
+{
+    const QStringList ids = x.findWindows(QStringLiteral("^Glancio Book$"));
+    return ids.isEmpty() ? WindowGeometry{} : x.geometry(ids.first());
+}
+
+QPoint SpyTest::corner() const
+{
+    // _NET_WORKAREA(CARDINAL) = x, y, width, height, ...
+    const QString out = const_cast<XSession&>(x).run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    static const QRegularExpression re(QStringLiteral(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))"));
+    const auto m = re.match(out);
+    if (!m.hasMatch())
+        return {1024 - 280, 768 - 150};
+    return {m.captured(1).toInt() + m.captured(3).toInt() - 280, m.captured(2).toInt() + m.captured(4).toInt() - 150};
+}
+
+void SpyTest::focusOtherWindow()
+{
+    if (!other || other->state() == QProcess::NotRunning) {
+        other = x.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+40+40"), QStringLiteral("another program")});
+        waitFor([&] { return !x.findWindows(QStringLiteral("^xmessage$")).isEmpty(); });
+    }
+    const QStringList ids = x.findWindows(QStringLiteral("^xmessage$"));
+    if (ids.isEmpty())
+        return;
+    const WindowGeometry g = x.geometry(ids.first());
+    x.click(g.x + g.width / 2, g.y + 8);
+}
+
+QString SpyTest::artifactPath(const QString& name) const
+{
+    const QString dir = QStringLiteral(E2E_ARTIFACTS_DIR);
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+} // namespace e2e

@@ -1,0 +1,50 @@
+#pragma once
+
+// The spy under an X session of its own, on a dictionary and settings made
+// for the test.
+#include "glancio-XSession.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+using Terms = std::map<std::string, std::string>; // UTF-8 key -> translation
+
+// The dictionary file's bytes for terms, 8-bit strings in Windows-1251.
+QByteArray dictionaryBytes(const Terms& terms);
+// Reads a dictionary file of 8-bit strings; nullopt when it is not one.
+std::optional<Terms> parseDictionary(const QByteArray& bytes);
+
+class SpyTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the settings file; an empty documentPath stores "" and nullopt stores no value.
+    void writeSettings(const std::optional<QString>& documentPath, const QString& editorPath = {});
+    QString writeDictionary(const Terms& terms, const QString& name = QStringLiteral("test.dic"));
+    QProcessEnvironment spyEnvironment() const;
+    QProcess* startSpy();
+    // Waits for the spy's tray icon and returns its centre.
+    bool waitForTrayIcon(QPoint* centre);
+    bool popupVisible();
+    WindowGeometry popupGeometry();
+    // Where the popup is placed: (W - 280, H - 150) of the primary screen's work area.
+    QPoint corner() const;
+    // A window of another program to click on, so the popup loses activation.
+    void focusOtherWindow();
+    QString artifactPath(const QString& name) const;
+
+    XSession x;
+    QTemporaryDir home;
+    QString dictionaryPath;
+    QProcess* spy = nullptr;
+    QProcess* other = nullptr;
+};
+
+} // namespace e2e

@@ -1,0 +1,104 @@
+// Fields of dialog templates named by the labels beside or above them, as a
+// screen reader reads them.
+#include <QAccessible>
+#include <QLabel>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "ControlFactory.h"
+#include "Styles.h"
+#include "WidgetProperties_p.h"
+
+namespace {
+
+DLGITEMTEMPLATE control(UINT id, const char* cls, const char* text, int x, int y, int w, int h, DWORD style = 0)
+{
+    DLGITEMTEMPLATE item;
+    item.id = id;
+    item.className = cls;
+    item.text = text;
+    item.rect = CRect(x, y, x + w, y + h);
+    item.style = style | WS_VISIBLE;
+    return item;
+}
+
+QString nameOf(QWidget& dialog, UINT id)
+{
+    QWidget* w = afx::findChildById(&dialog, id);
+    if (!w)
+        return QStringLiteral("<no control %1>").arg(id);
+    return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+}
+
+} // namespace
+
+TEST(AccessibleLabels, FieldsAreNamedByTheLabelBeforeThemOnTheirRowOrAboveThem)
+{
+    // The editor's form: labels after the fields in tab order, one beside its
+    // field and two above theirs, a list without a label.
+    DLGTEMPLATE form;
+    form.size = CSize(258, 278);
+    form.controls = {
+        control(1016, "LISTBOX", "", 7, 45, 244, 145, LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | WS_TABSTOP),
+        control(1020, "EDIT", "", 89, 17, 140, 16, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP),
+        control(1008, "EDIT", "", 15, 220, 110, 12, WS_BORDER | WS_TABSTOP),
+        control(1005, "EDIT", "", 136, 220, 104, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP),
+        control(1009, "BUTTON", "Добавить  ", 10, 245, 51, 20, BS_OWNERDRAW | WS_TABSTOP),
+        control(0xFFFF, "BUTTON", "Интерфейс поиска", 7, 5, 244, 35, BS_GROUPBOX),
+        control(0xFFFF, "STATIC", "Английское слово:", 22, 20, 65, 8),
+        control(0xFFFF, "STATIC", "Английский термин:", 15, 210, 72, 10),
+        control(0xFFFF, "STATIC", "Русский термин:", 136, 210, 75, 10),
+    };
+    QWidget dialog;
+    AfxCreateDialogControls(form, &dialog);
+    EXPECT_EQ(nameOf(dialog, 1020), "Английское слово:");
+    EXPECT_EQ(nameOf(dialog, 1008), "Английский термин:");
+    EXPECT_EQ(nameOf(dialog, 1005), "Русский термин:");
+    EXPECT_EQ(nameOf(dialog, 1016), "") << "nothing stands before the list";
+    EXPECT_EQ(nameOf(dialog, 1009), "Добавить") << "a button keeps its caption";
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        EXPECT_TRUE(label->text().endsWith(u':')) << "labels show what they showed";
+}
+
+TEST(AccessibleLabels, FarLabelsAndLabelsWithAMnemonicNameNothing)
+{
+    DLGTEMPLATE tmpl;
+    tmpl.size = CSize(200, 120);
+    tmpl.controls = {
+        control(1001, "EDIT", "", 100, 10, 60, 12, WS_TABSTOP),
+        control(1002, "EDIT", "", 10, 60, 60, 12, WS_TABSTOP),
+        control(1003, "EDIT", "", 100, 90, 60, 12, WS_TABSTOP),
+        control(0xFFFF, "STATIC", "far away:", 10, 10, 30, 8),        // 60 dialog units before 1001
+        control(0xFFFF, "STATIC", "&Mnemonic:", 10, 50, 40, 8),       // right above 1002
+        control(0xFFFF, "STATIC", "beside:", 60, 90, 38, 8),          // right before 1003
+        control(0xFFFF, "STATIC", "also beside:", 60, 91, 38, 8),     // as close, second
+    };
+    QWidget dialog;
+    AfxCreateDialogControls(tmpl, &dialog);
+    EXPECT_EQ(nameOf(dialog, 1001), "");
+    EXPECT_EQ(nameOf(dialog, 1002), "");
+    EXPECT_EQ(nameOf(dialog, 1003), "beside:") << "one label per field";
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text().startsWith(u'&'))
+            EXPECT_EQ(label->buddy(), nullptr);
+}
+
+TEST(AccessibleLabels, ThePopupsTranslationFieldIsNamedByItsWord)
+{
+    DLGTEMPLATE popup;
+    popup.size = CSize(178, 101);
+    popup.controls = {
+        control(1001, "STATIC", "Static", 14, 12, 65, 64, SS_CENTER | WS_GROUP),
+        control(1000, "EDIT", "", 90, 12, 81, 64, ES_CENTER | ES_MULTILINE | WS_TABSTOP),
+        control(1003, "STATIC", "Static", 37, 76, 18, 8, SS_CENTER | WS_GROUP),
+    };
+    QWidget dialog;
+    AfxCreateDialogControls(popup, &dialog);
+    QLabel* word = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->geometry().top() < 30)
+            word = label;
+    ASSERT_NE(word, nullptr);
+    word->setText(QStringLiteral("Apple"));
+    EXPECT_EQ(nameOf(dialog, 1000), "Apple") << "the name follows the word shown";
+}

@@ -1,0 +1,441 @@
+// The popup offscreen: its first show, placement, counter, hiding, colours
+// and shape, keys, keyboard layout, and the clipboard lookup with adding.
+#include "GlancioDlg.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "MessageBoxRecorder.h"
+#include "Resource.h"
+#include "SpyTestSupport.h"
+#include "TestEnvironment.h"
+
+class GlancioDlgProbe {
+public:
+    explicit GlancioDlgProbe(CGlancioDlg& d) : dlg(d) {}
+    CGlancioDlg& dlg;
+    QWidget* window() const { return dlg.widget(); }
+    QWidget* item(int id) const { return dlg.GetDlgItemWidget(id); }
+    BOOL firstShow() const { return dlg.m_bFirstShow; }
+    BOOL addWordMode() const { return dlg.m_bAddWordMode; }
+    const CString& word() const { return dlg.m_strWord; }
+    const CString& translation() const { return dlg.m_strTranslation; }
+    const CString& count() const { return dlg.m_strCount; }
+    std::uintptr_t trayWindow() const { return reinterpret_cast<std::uintptr_t>(dlg.m_hNotifyWnd); }
+    void command(UINT id) { dlg.SendMessage(WM_COMMAND, id, 0); }
+    CString shownText(int id) const
+    {
+        QWidget* w = item(id);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->text().toStdString();
+        return dlg.GetDlgItemText(id);
+    }
+};
+
+namespace {
+
+using spytest::Terms;
+
+class GlancioDlgTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = spytest::writeDictionary({{"Apple", "яблоко"}, {"Cat", "кот"}});
+        spytest::writeSettings(path);
+        dlg.LoadTerms(path);
+    }
+
+    // Runs the popup modally; step runs once the spy sits hidden in the tray.
+    INT_PTR run(const std::function<void()>& step)
+    {
+        spytest::whenReady(&context, [this] { return dlg.IsModal() && !probe.firstShow(); }, [this, step] {
+            step();
+            // Unless the step ended the run, end it with neither OK nor cancel.
+            QTimer::singleShot(0, &context, [this] {
+                if (dlg.IsModal())
+                    dlg.EndDialog(3);
+            });
+        });
+        return dlg.DoModal();
+    }
+
+    void clickTray() { fake.tray.SendMouseEvent(probe.trayWindow(), platform::TrayMouse::LButtonDown); }
+    bool visible() const { return probe.window() && probe.window()->isVisible(); }
+    static QPoint corner()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        return {area.x() + area.width() - 280, area.y() + area.height() - 150};
+    }
+
+    spytest::FakePlatform fake;
+    test::MessageBoxRecorder boxes;
+    CString path;
+    CGlancioDlg dlg;
+    GlancioDlgProbe probe{dlg};
+    QObject context; // ends the test's pending steps with it
+};
+
+// Counts the shows of top-level windows.
+struct ShowCounter : QObject {
+    int shows = 0;
+    ShowCounter() { qApp->installEventFilter(this); }
+    ~ShowCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+            ++shows;
+        return false;
+    }
+};
+
+TEST_F(GlancioDlgTest, StartsHiddenWithoutEverShowingAndAddsTheTrayIcon)
+{
+    ShowCounter counter;
+    run([&] {
+        EXPECT_EQ(counter.shows, 0) << "the first show is undone before it reaches the screen";
+        EXPECT_FALSE(visible());
+        ASSERT_EQ(fake.tray.Icons().size(), 1u);
+        EXPECT_EQ(fake.tray.Icons()[0].uID, 99u);
+        EXPECT_EQ(fake.tray.Icons()[0].szTip, "Glancio Book");
+        EXPECT_FALSE(fake.tray.Icons()[0].hIcon.isNull());
+        EXPECT_EQ(probe.window()->windowTitle(), QStringLiteral("Glancio Book"));
+        clickTray();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000)) << "later shows go through";
+        EXPECT_EQ(counter.shows, 1);
+    });
+}
+
+TEST_F(GlancioDlgTest, LeftClickShowsThePopupAtTheCornerWithTheCounter)
+{
+    run([&] {
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.window()->pos(), corner());
+        EXPECT_TRUE(probe.window()->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(probe.count(), "- 2 -");
+        EXPECT_EQ(probe.shownText(IDC_COUNT), "- 2 -");
+        EXPECT_EQ(probe.shownText(IDC_WORD), "") << "no word before any lookup";
+    });
+}
+
+TEST_F(GlancioDlgTest, HidesWhenDeactivatedOrClosedAndComesBackToTheCorner)
+{
+    run([&] {
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !visible(); }, 2000));
+
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        probe.window()->move(10, 10); // dragged away
+        dlg.SendMessage(WM_CLOSE, 0, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !visible(); }, 2000));
+        EXPECT_TRUE(dlg.IsWindow()) << "closing hides, it does not destroy";
+
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.window()->pos(), corner());
+    });
+}
+
+TEST_F(GlancioDlgTest, ShapeAndColours)
+{
+    run([&] {
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        const QRegion mask = probe.window()->mask();
+        EXPECT_TRUE(mask.contains(QPoint(60, 60)));
+        EXPECT_FALSE(mask.contains(QPoint(1, 1)));
+        EXPECT_FALSE(mask.contains(QPoint(266, 160)));
+        EXPECT_TRUE(mask.contains(QPoint(131, 20)));
+        EXPECT_FALSE(mask.contains(QPoint(129, 8))) << "the notch between the pages";
+
+        const QImage image = probe.window()->grab().toImage();
+        EXPECT_EQ(QColor(image.pixel(60, 60)), QColor(255, 255, 128));
+        const QPalette counter = probe.item(IDC_COUNT)->palette();
+        EXPECT_EQ(counter.color(QPalette::WindowText), QColor(192, 192, 192));
+        EXPECT_EQ(probe.item(IDC_WORD)->palette().color(QPalette::WindowText), QColor(Qt::black));
+        EXPECT_EQ(probe.item(IDC_TRANSLATION)->palette().color(QPalette::Base), QColor(255, 255, 128));
+        EXPECT_EQ(probe.item(IDC_ADD)->size(), QSize(23, 23));
+        EXPECT_EQ(probe.item(IDC_ADD)->toolTip(), QStringLiteral("Insert word"));
+    });
+}
+
+TEST_F(GlancioDlgTest, EnterInTheTranslationFieldEndsWithOkAndEscWithCancel)
+{
+    EXPECT_EQ(run([&] {
+                  clickTray();
+                  ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+                  QWidget* field = probe.item(IDC_TRANSLATION);
+                  field->setFocus();
+                  QTest::keyClick(field, Qt::Key_Return);
+              }),
+              IDOK);
+}
+
+TEST_F(GlancioDlgTest, EscInTheTranslationFieldCancels)
+{
+    EXPECT_EQ(run([&] {
+                  clickTray();
+                  ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+                  QWidget* field = probe.item(IDC_TRANSLATION);
+                  field->setFocus();
+                  QTest::keyClick(field, Qt::Key_Escape);
+              }),
+              IDCANCEL);
+}
+
+TEST_F(GlancioDlgTest, TranslationFieldGettingTheFocusSwitchesToRussian)
+{
+    run([&] {
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        probe.item(IDC_WORD)->setFocus();
+        probe.item(IDC_TRANSLATION)->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.keyboard.Requests().empty(); }, 2000));
+        EXPECT_EQ(fake.keyboard.Requests().back(), 0x04190419u);
+    });
+}
+
+TEST_F(GlancioDlgTest, AddWordModeCommandFlips)
+{
+    run([&] {
+        EXPECT_FALSE(probe.addWordMode());
+        probe.command(ID_ADD_WORD_MODE);
+        EXPECT_TRUE(probe.addWordMode());
+        probe.command(ID_ADD_WORD_MODE);
+        EXPECT_FALSE(probe.addWordMode());
+    });
+}
+
+TEST_F(GlancioDlgTest, ShutdownCommandEndsWithOk)
+{
+    EXPECT_EQ(run([&] { probe.command(ID_SHUTDOWN); }), IDOK);
+}
+
+// The tray menu: the check mark, the editor's item enabled only while its
+// registered path names an existing file, and what the menu lists.
+struct MenuState {
+    QStringList texts;
+    bool checked = false;
+    bool editorEnabled = false;
+};
+
+MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindow)
+{
+    MenuState state;
+    QTimer::singleShot(50, [&] {
+        QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            const auto actions = menu->actions();
+            for (QAction* a : actions)
+                state.texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            state.checked = actions.value(0) && actions[0]->isChecked();
+            state.editorEnabled = actions.value(1) && actions[1]->isEnabled();
+            menu->close();
+        }
+    });
+    fake.tray.SendMouseEvent(trayWindow, platform::TrayMouse::RButtonDown);
+    return state;
+}
+
+TEST_F(GlancioDlgTest, TrayMenuShowsTheModeAndTheEditorOnlyWhenItExists)
+{
+    run([&] {
+        // No editor registered: the store warns and the item is greyed.
+        MenuState m = openMenuAndClose(fake, probe.trayWindow());
+        EXPECT_EQ(m.texts, QStringList({"Add Word Mode.", "Go to Dictionary...", "-", "Shutdown Glancio."}));
+        EXPECT_FALSE(m.checked);
+        EXPECT_FALSE(m.editorEnabled);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_NE(boxes.shown()[0].text.find("App Paths\\Dictionary"), CString::npos);
+
+        // Registered, but no file there.
+        const CString editor = (test::dataHome() + QStringLiteral("/dictionary-editor")).toStdString();
+        spytest::writeSettings(path, editor);
+        probe.command(ID_ADD_WORD_MODE);
+        m = openMenuAndClose(fake, probe.trayWindow());
+        EXPECT_TRUE(m.checked);
+        EXPECT_FALSE(m.editorEnabled);
+
+        // The file exists now: checked afresh each time.
+        QFile f(QString::fromStdString(editor));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        m = openMenuAndClose(fake, probe.trayWindow());
+        EXPECT_TRUE(m.editorEnabled);
+        EXPECT_EQ(boxes.shown().size(), 1u);
+    });
+}
+
+// ---- clipboard lookup and adding ------------------------------------------
+
+TEST_F(GlancioDlgTest, KnownWordShowsThePopupInEitherMode)
+{
+    run([&] {
+        fake.clipboard.InjectText(QStringLiteral("apple\r\n"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.word(), "Apple");
+        EXPECT_EQ(probe.translation(), "яблоко");
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Apple");
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "яблоко");
+        EXPECT_EQ(probe.window()->pos(), corner());
+
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("cat"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.translation(), "кот");
+    });
+}
+
+TEST_F(GlancioDlgTest, UnknownWordFillsTheHiddenFieldsAndShowsOnlyInAddWordMode)
+{
+    run([&] {
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        QTest::qWait(50);
+        EXPECT_FALSE(visible());
+        EXPECT_EQ(probe.word(), "Pear");
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Pear") << "the hidden fields are updated";
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "");
+
+        // A left click shows that word, ready to be added.
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Pear");
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("plum"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Plum");
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "");
+    });
+}
+
+TEST_F(GlancioDlgTest, TextWithoutAKeyChangesNothing)
+{
+    run([&] {
+        fake.clipboard.InjectText(QStringLiteral("apple"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral(" \t\r\n"));
+        fake.clipboard.InjectText(QString());
+        QTest::qWait(50);
+        EXPECT_FALSE(visible());
+        EXPECT_EQ(probe.word(), "Apple");
+        EXPECT_EQ(probe.translation(), "яблоко");
+    });
+}
+
+TEST_F(GlancioDlgTest, AddingWritesTheFileAtOnceAndKeepsThePopupShown)
+{
+    run([&] {
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        dlg.SetDlgItemText(IDC_TRANSLATION, "груша");
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        EXPECT_EQ(spytest::readDictionary(path), (Terms{{"Apple", "яблоко"}, {"Cat", "кот"}, {"Pear", "груша"}}));
+        EXPECT_TRUE(visible()) << "the popup stays shown with the term just added";
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Pear");
+        EXPECT_EQ(probe.word(), "");
+        EXPECT_EQ(probe.translation(), "");
+
+        // Adding again adds the same term again and rewrites the file.
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        EXPECT_EQ(spytest::readDictionary(path).size(), 3u);
+    });
+}
+
+TEST_F(GlancioDlgTest, AddingToAKnownWordReplacesItsTranslation)
+{
+    run([&] {
+        fake.clipboard.InjectText(QStringLiteral("cat"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        dlg.SetDlgItemText(IDC_TRANSLATION, "кошка");
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        EXPECT_EQ(spytest::readDictionary(path).at("Cat"), "кошка");
+    });
+}
+
+TEST_F(GlancioDlgTest, EmptyTranslationAddsNothing)
+{
+    const QByteArray before = spytest::fileBytes(path);
+    run([&] {
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        EXPECT_TRUE(visible());
+        EXPECT_EQ(probe.word(), "Pear");
+    });
+    EXPECT_EQ(spytest::fileBytes(path), before);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(GlancioDlgTest, FileDeletedAfterStartHidesAndKeepsTheTermInMemory)
+{
+    run([&] {
+        QFile::remove(QString::fromStdString(path));
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        dlg.SetDlgItemText(IDC_TRANSLATION, "груша");
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !visible(); }, 2000));
+        EXPECT_EQ(probe.shownText(IDC_WORD), "");
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "a deleted file is not recreated";
+        CString stored;
+        EXPECT_TRUE(dlg.m_terms.Lookup("Pear", stored));
+        EXPECT_EQ(stored, "груша");
+        EXPECT_TRUE(boxes.shown().empty());
+    });
+}
+
+TEST_F(GlancioDlgTest, AddingKeepsWhatTheEditorSavedMeanwhile)
+{
+    run([&] {
+        // The editor saves a word of its own while the spy runs.
+        spytest::writeDictionary({{"Apple", "яблоко"}, {"Cat", "кот"}, {"Dog", "собака"}});
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        dlg.SetDlgItemText(IDC_TRANSLATION, "груша");
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        EXPECT_EQ(spytest::readDictionary(path),
+                  (Terms{{"Apple", "яблоко"}, {"Cat", "кот"}, {"Dog", "собака"}, {"Pear", "груша"}}));
+    });
+}
+
+TEST_F(GlancioDlgTest, HugeTextIsLookedUpWholeAndShownShortened)
+{
+    const std::string huge = "Long " + std::string(10 * 1024 * 1024, 'x');
+    dlg.m_terms.SetAt(huge, "длинное");
+    run([&] {
+        fake.clipboard.InjectText(QString::fromStdString(huge));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 5000));
+        EXPECT_EQ(probe.word().size(), huge.size());
+        EXPECT_EQ(probe.translation(), "длинное");
+        EXPECT_LT(probe.shownText(IDC_WORD).size(), 1000u);
+        // Adding with the field unchanged keeps the whole key.
+        dlg.SetDlgItemText(IDC_TRANSLATION, "очень длинное");
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        CString stored;
+        EXPECT_TRUE(dlg.m_terms.Lookup(huge, stored));
+        EXPECT_EQ(stored, "очень длинное");
+        EXPECT_EQ(dlg.m_terms.GetCount(), 3);
+    });
+}
+
+} // namespace
