@@ -90,6 +90,7 @@ TEST_F(ViewForm, FocusedFieldsLockTheirLayoutGroup)
     EXPECT_TRUE(GroupBecomes(1));
     // Leaving for the list switches nothing back; the search field selects us.
     ASSERT_TRUE(x.click(g.x + kList.x, g.y + kList.y));
+    EXPECT_EQ(layout->LockedGroup(), 1);
     ASSERT_TRUE(x.key(QStringLiteral("Tab")));
     EXPECT_TRUE(GroupBecomes(0)) << "the search field selects us";
     ASSERT_TRUE(x.type(QStringLiteral("wat")));
