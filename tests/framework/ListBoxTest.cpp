@@ -253,3 +253,32 @@ TEST(ListBox, DraggingBelowTheListKeepsSelecting)
     list.itemRect(afterRelease, &r);
     EXPECT_EQ(r.bottom, list.viewport()->height());
 }
+
+TEST(ListBox, AHiddenListMeasuresAgainstItsRealClientWidth)
+{
+    // Filled before it is shown, as a form fills its list while it is built.
+    QWidget form;
+    form.resize(500, 400);
+    auto* list = new OwnerDrawListBox(&form);
+    list->setGeometry(10, 10, 366, 200);
+    int measuredWidth = 0;
+    struct WidthProbe : OwnerDrawHandler {
+        OwnerDrawListBox* list;
+        int* width;
+        void DrawItem(LPDRAWITEMSTRUCT) override {}
+        void MeasureItem(LPMEASUREITEMSTRUCT mis) override
+        {
+            *width = list->viewport()->width();
+            mis->itemHeight = 30;
+        }
+    } probe;
+    probe.list = list;
+    probe.width = &measuredWidth;
+    list->setOwnerDrawHandler(&probe);
+    for (int i = 0; i < 20; ++i)
+        list->addString("item");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(measuredWidth, list->viewport()->width()) << "the scroll bar is already there";
+    EXPECT_GT(measuredWidth, 300);
+}

@@ -1,6 +1,7 @@
 #include "OwnerDrawListBox.h"
 #include "OwnerDrawListBoxAccessible.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -86,6 +87,8 @@ int OwnerDrawListBox::insertString(int index, const CString& text)
 
 int OwnerDrawListBox::insertItem(int index, const CString& text, std::string key)
 {
+    // The owner measures against the client area: it must have its size.
+    layOutWhileHidden();
     ListItemStore::Item item;
     item.text = text;
     item.key = std::move(key);
@@ -260,12 +263,37 @@ int OwnerDrawListBox::setTopIndex(int index)
 
 void OwnerDrawListBox::updateScrollRange()
 {
-    // While hidden the range waits for the first show or scroll.
+    // While hidden the range waits for the first show or scroll, except when
+    // the scroll bar comes or goes: that changes the client width, which the
+    // owner measures new items against.
     if (!isVisible()) {
-        m_rangePending = true;
+        const bool needed = m_items.totalHeight() > viewport()->height();
+        const bool shown = verticalScrollBar()->maximum() > 0;
+        if (needed == shown || verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded) {
+            m_rangePending = true;
+            return;
+        }
+        forceScrollRange();
+        layOutNow();
         return;
     }
     forceScrollRange();
+}
+
+void OwnerDrawListBox::layOutWhileHidden()
+{
+    // A hidden widget gets its resize event only when shown; the viewport
+    // keeps its first size until then.
+    if (!isVisible() && testAttribute(Qt::WA_PendingResizeEvent)) {
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+        layOutNow();
+    }
+}
+
+void OwnerDrawListBox::layOutNow()
+{
+    QResizeEvent resized(size(), size());
+    QCoreApplication::sendEvent(this, &resized);
 }
 
 void OwnerDrawListBox::ensureVisible(int index)

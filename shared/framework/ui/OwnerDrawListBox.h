@@ -127,6 +127,8 @@ private:
     bool ensureImage();
     void updateScrollRange();
     void forceScrollRange();
+    void layOutWhileHidden();
+    void layOutNow();
     void ensureScrollRange() const;
     int scrollY() const;
     CRect clientItemRect(int index) const;

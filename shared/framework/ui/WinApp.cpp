@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -212,6 +214,10 @@ int AfxWinMain(int argc, char** argv)
         return 1;
     app->SetCommandLine(argc, argv);
     QCoreApplication::setApplicationName(QString::fromStdString(app->m_pszExeName));
+    QTranslator qtTexts;
+    if (!app->m_pszQtTranslation.empty()
+        && qtTexts.load(QString::fromStdString(app->m_pszQtTranslation), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     app->ConnectIdle();
     AfxShowQueuedMessageBoxes();
     if (!app->InitInstance()) {

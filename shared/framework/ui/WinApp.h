@@ -50,6 +50,9 @@ public:
     CString m_pszAppName;
     // The program file's name without its folder and extension.
     CString m_pszExeName;
+    // Qt's own texts (standard buttons, file chooser) from this translation
+    // of Qt's catalogue ("qtbase_ru"), loaded before the first message box.
+    CString m_pszQtTranslation;
     // Arguments after the program's name.
     std::vector<CString> m_arguments;
     CWnd* m_pMainWnd = nullptr;
