@@ -112,7 +112,10 @@ protected:
     // Settings with DefaultDocument = value (none: no such value), then start-up.
     BOOL startWith(std::optional<CString> defaultDocument)
     {
-        std::string values = "\"EnglishFontName\"=\"Arial\"\n";
+        // The term font as the installation writes it; the view reads it when it fills its list.
+        std::string values = "\"EnglishFontName\"=\"Arial\"\n"
+                             "\"EnglishFontHeight\"=dword:fffffff3\n"
+                             "\"EnglishFontColor\"=dword:00800000\n";
         if (defaultDocument)
             values += "\"DefaultDocument\"=\"" + *defaultDocument + "\"\n";
         test::WriteSettings(values);
