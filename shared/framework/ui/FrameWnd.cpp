@@ -263,6 +263,8 @@ CView* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
     QWidget* vw = view->GetSafeWidget();
     auto* area = new ViewArea(GetSafeWidget());
     area->setFrameShape(QFrame::NoFrame);
+    // Tab goes round the view's controls, never to the area that holds them.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(vw->minimumSize() != vw->maximumSize());
     area->setWidget(vw);
     mainWindow()->setCentralWidget(area);
