@@ -23,6 +23,8 @@ CDictionaryApp::CDictionaryApp()
     m_pszShellName = "personal-dictionary";
     m_nAppIconId = IDR_MAINFRAME;
     m_nDocIconId = IDI_DOCUMENT;
+    // The editor speaks Russian, Qt's own dialogs too.
+    m_pszQtTranslation = "qtbase_ru";
 }
 
 BOOL CDictionaryApp::InitInstance()

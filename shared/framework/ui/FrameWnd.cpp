@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -265,8 +267,12 @@ CView* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
     area->setFrameShape(QFrame::NoFrame);
     // Tab goes round the view's controls, never to the area that holds them.
     area->setFocusPolicy(Qt::NoFocus);
-    area->setWidgetResizable(vw->minimumSize() != vw->maximumSize());
+    const bool fixed = vw->minimumSize() == vw->maximumSize();
+    area->setWidgetResizable(!fixed);
     area->setWidget(vw);
+    // A form is shown whole: the frame grows with its border but never hides part of it.
+    if (fixed)
+        area->setMinimumSize(area->sizeHint());
     mainWindow()->setCentralWidget(area);
     m_views.push_back(view);
     return view;
@@ -306,6 +312,10 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
         // The first time, the frame fits its view and bars.
         if (w && !w->property("afxShownOnce").toBool()) {
             w->setProperty("afxShownOnce", true);
+            // Sizes as they will be on screen: bars and menu polished first.
+            w->ensurePolished();
+            if (w->layout())
+                w->layout()->activate();
             QSize size = w->sizeHint();
             if (const QScreen* screen = w->screen())
                 size = size.boundedTo(screen->availableGeometry().size());

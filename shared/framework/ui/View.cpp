@@ -1,5 +1,6 @@
 #include "View.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include "ControlFactory.h"
@@ -82,6 +83,23 @@ QWidget* CFormView::CreateViewWidget(QWidget* parent)
     w->setFixedSize(AfxDluToPixelsX(t->size.cx), AfxDluToPixelsY(t->size.cy));
     AfxCreateDialogControls(*t, w);
     return w;
+}
+
+void CFormView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    QWidget* form = GetSafeWidget();
+    if (!bActivate || !form)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && form->isAncestorOf(focus))
+        return;
+    for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (form->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(form) && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void CFormView::OnInitialUpdate()

@@ -45,6 +45,8 @@ class CFormView : public CView {
 public:
     explicit CFormView(UINT nIDTemplate);
     void OnInitialUpdate() override;
+    // Activated with the focus outside the form: the first control takes it.
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     UINT GetTemplateId() const { return m_nIDTemplate; }
 
 protected:

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -96,6 +98,10 @@ void AfxInstallMessageBoxSink()
 
 void AfxShowQueuedMessageBoxes()
 {
+    // Boxes raised before any sink was installed (a store built before the
+    // application object) come first: they are the oldest.
+    for (const EarlyMessageBox& b : TakeEarlyMessageBoxes())
+        AfxMessageBox(b.text, b.nType, b.nIDHelp);
     while (!queuedBoxes().empty()) {
         QueuedBox b = std::move(queuedBoxes().front());
         queuedBoxes().pop_front();
@@ -212,6 +218,10 @@ int AfxWinMain(int argc, char** argv)
         return 1;
     app->SetCommandLine(argc, argv);
     QCoreApplication::setApplicationName(QString::fromStdString(app->m_pszExeName));
+    QTranslator qtTexts;
+    if (!app->m_pszQtTranslation.empty()
+        && qtTexts.load(QString::fromStdString(app->m_pszQtTranslation), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     app->ConnectIdle();
     AfxShowQueuedMessageBoxes();
     if (!app->InitInstance()) {

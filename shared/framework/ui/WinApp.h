@@ -50,6 +50,9 @@ public:
     CString m_pszAppName;
     // The program file's name without its folder and extension.
     CString m_pszExeName;
+    // Qt's own texts (standard buttons, file chooser) from this translation
+    // of Qt's catalogue ("qtbase_ru"), loaded before the first message box.
+    CString m_pszQtTranslation;
     // Arguments after the program's name.
     std::vector<CString> m_arguments;
     CWnd* m_pMainWnd = nullptr;
@@ -138,7 +141,8 @@ int AfxWinMain(int argc, char** argv);
 // title; before the QApplication exists, boxes wait and are shown as soon as
 // it does (a settings warning during static initialisation). Idempotent.
 void AfxInstallMessageBoxSink();
-// Shows the boxes that waited for the QApplication.
+// Shows the boxes that waited for the QApplication, also those the core's
+// default sink answered before any sink was installed.
 void AfxShowQueuedMessageBoxes();
 
 // Ends the event loop with nExitCode once control returns to it.
