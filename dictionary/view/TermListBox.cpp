@@ -81,6 +81,14 @@ CString CTermListBox::GetTerm(int nIndex)
     return term;
 }
 
+CString CTermListBox::GetAccessibleItemDescription(int nIndex) const
+{
+    CString term;
+    if (GetText(nIndex, term) < 0)
+        return {};
+    return TranslationOf(term);
+}
+
 CString CTermListBox::TranslationOf(const CString& term) const
 {
     CString translation;

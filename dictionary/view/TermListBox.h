@@ -12,8 +12,9 @@
 #include "GdiObjects.h"
 #include "ListBox.h"
 #include "MapStringToString.h"
+#include "OwnerDrawListBoxAccessible.h"
 
-class CTermListBox : public CListBox {
+class CTermListBox : public CListBox, public AccessibleItemText {
     DECLARE_DYNAMIC(CTermListBox)
 public:
     CTermListBox();
@@ -36,6 +37,9 @@ public:
 
     // The text of the item at nIndex.
     virtual CString GetTerm(int nIndex);
+
+    // AccessibleItemText: an item is read as its term, then its translation.
+    CString GetAccessibleItemDescription(int nIndex) const override;
 
 protected:
     CString TranslationOf(const CString& term) const;

@@ -233,3 +233,52 @@ TEST(ListBox, TopIndexAndSelectionScrollByPixels)
     QTest::keyClick(&list, Qt::Key_PageUp);
     EXPECT_EQ(list.curSel(), 3);
 }
+
+TEST(ListBox, DraggingBelowTheListKeepsSelecting)
+{
+    OwnerDrawListBox list;
+    list.resize(200, 100);
+    for (int i = 0; i < 40; ++i)
+        list.addString("item " + std::to_string(i));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy changed(&list, &OwnerDrawListBox::selectionChanged);
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseMove(list.viewport(), QPoint(10, list.viewport()->height() + 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.curSel() >= 10; }));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(10, list.viewport()->height() + 20));
+    const int afterRelease = list.curSel();
+    EXPECT_GE(changed.count(), 2) << "each step is the user's selection";
+    CRect r;
+    list.itemRect(afterRelease, &r);
+    EXPECT_EQ(r.bottom, list.viewport()->height());
+}
+
+TEST(ListBox, AHiddenListMeasuresAgainstItsRealClientWidth)
+{
+    // Filled before it is shown, as a form fills its list while it is built.
+    QWidget form;
+    form.resize(500, 400);
+    auto* list = new OwnerDrawListBox(&form);
+    list->setGeometry(10, 10, 366, 200);
+    int measuredWidth = 0;
+    struct WidthProbe : OwnerDrawHandler {
+        OwnerDrawListBox* list;
+        int* width;
+        void DrawItem(LPDRAWITEMSTRUCT) override {}
+        void MeasureItem(LPMEASUREITEMSTRUCT mis) override
+        {
+            *width = list->viewport()->width();
+            mis->itemHeight = 30;
+        }
+    } probe;
+    probe.list = list;
+    probe.width = &measuredWidth;
+    list->setOwnerDrawHandler(&probe);
+    for (int i = 0; i < 20; ++i)
+        list->addString("item");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(measuredWidth, list->viewport()->width()) << "the scroll bar is already there";
+    EXPECT_GT(measuredWidth, 300);
+}

@@ -108,6 +108,8 @@ protected:
 class CCmdUI {
 public:
     UINT m_nID = 0;
+    // The menu item or toolbar button being updated, when it is one.
+    class QAction* m_pAction = nullptr;
     UINT m_nIndex = 0;
     BOOL m_bEnableChanged = FALSE;
     BOOL m_bContinueRouting = FALSE;
@@ -161,6 +163,13 @@ template <class T>
 AFX_MSGMAP_ENTRY OnCommandEx(UINT nID, BOOL (T::*fn)(UINT))
 {
     return {WM_COMMAND, CN_COMMAND, nID, nID,
+            [fn](CCmdTarget* p, CMessage& m) { m.result = (afx_detail::target<T>(p)->*fn)(static_cast<UINT>(m.wParam)); }};
+}
+
+template <class T>
+AFX_MSGMAP_ENTRY OnCommandExRange(UINT nFirst, UINT nLast, BOOL (T::*fn)(UINT))
+{
+    return {WM_COMMAND, CN_COMMAND, nFirst, nLast,
             [fn](CCmdTarget* p, CMessage& m) { m.result = (afx_detail::target<T>(p)->*fn)(static_cast<UINT>(m.wParam)); }};
 }
 

@@ -63,3 +63,13 @@ constexpr UINT AFX_IDS_ALLFILTER = 0xF007;
 // Help commands for CWinApp::WinHelp.
 constexpr UINT HELP_CONTEXT = 0x0001;
 constexpr UINT HELP_FINDER = 0x000B;
+
+// Reasons named in the framework's file messages, and chooser titles.
+constexpr UINT AFX_IDS_FILE_NOT_FOUND = 0xF010;
+constexpr UINT AFX_IDS_FILE_ACCESS_DENIED = 0xF011;
+constexpr UINT AFX_IDS_FILE_SHARING = 0xF012;
+constexpr UINT AFX_IDS_FILE_DISK_FULL = 0xF013;
+constexpr UINT AFX_IDS_FILE_BAD_PATH = 0xF014;
+constexpr UINT AFX_IDS_FILE_GENERIC = 0xF015; // %1 = the system's text
+constexpr UINT AFX_IDS_OPENFILE = 0xF016;
+constexpr UINT AFX_IDS_SAVEFILE = 0xF017;

@@ -1,174 +1,308 @@
 #include "Menu.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QEventLoop>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 
+#include "GdiObjects.h"
 #include "Messages.h"
+#include "Resources.h"
 #include "Wnd.h"
 
 namespace {
+constexpr const char* kId = "afxCommand";
+constexpr const char* kCheckPicture = "afxCheckPicture";
+constexpr const char* kChecked = "afxChecked";
 CMenu::PopupHook g_popupHook = nullptr;
-constexpr UINT kNoItem = 0xFFFFFFFF;
 } // namespace
-
-CMenu::CMenu() = default;
-CMenu::~CMenu() = default;
 
 void CMenu::SetPopupHook(PopupHook hook) { g_popupHook = hook; }
 
-BOOL CMenu::LoadMenu(UINT nID)
+CMenu::CMenu() = default;
+
+CMenu::~CMenu() { DestroyMenu(); }
+
+UINT CMenu::ActionId(const QAction* action) { return action ? action->property(kId).toUInt() : 0; }
+
+void CMenu::Build(QWidget* container, const std::vector<MENUITEMTEMPLATE>& items)
 {
-    const MENUTEMPLATE* tmpl = AfxFindMenuTemplate(nID);
-    if (!tmpl)
+    for (const MENUITEMTEMPLATE& item : items) {
+        const QString text = QString::fromStdString(item.text);
+        if (item.separator) {
+            if (auto* m = qobject_cast<QMenu*>(container))
+                m->addSeparator();
+            else if (auto* b = qobject_cast<QMenuBar*>(container))
+                b->addSeparator();
+            continue;
+        }
+        if (item.popup) {
+            auto* sub = new QMenu(text, container);
+            Build(sub, item.items);
+            if (auto* m = qobject_cast<QMenu*>(container))
+                m->addMenu(sub);
+            else if (auto* b = qobject_cast<QMenuBar*>(container))
+                b->addMenu(sub);
+            continue;
+        }
+        auto* a = new QAction(text, container);
+        a->setProperty(kId, item.id);
+        a->setEnabled(!item.grayed);
+        if (item.checked) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+        container->addAction(a);
+    }
+}
+
+BOOL CMenu::LoadMenu(UINT nIDResource)
+{
+    const MENUTEMPLATE* t = AfxFindMenuTemplate(nIDResource);
+    if (!t)
         return FALSE;
-    m_items.clear();
-    Fill(tmpl->items);
-    m_loaded = true;
+    DestroyMenu();
+    m_menu = new QMenu;
+    m_owned = true;
+    Build(m_menu, t->items);
     return TRUE;
 }
 
-void CMenu::Fill(const std::vector<MENUITEMTEMPLATE>& items)
+BOOL CMenu::LoadMenuBar(UINT nIDResource, QWidget* parent)
 {
-    for (const MENUITEMTEMPLATE& t : items) {
-        Item item{t, nullptr};
-        if (t.popup || !t.items.empty()) {
-            item.popup = std::make_unique<CMenu>();
-            item.popup->Fill(t.items);
-            item.popup->m_loaded = true;
-        }
-        m_items.push_back(std::move(item));
-    }
+    const MENUTEMPLATE* t = AfxFindMenuTemplate(nIDResource);
+    if (!t)
+        return FALSE;
+    DestroyMenu();
+    m_bar = new QMenuBar(parent);
+    m_owned = parent == nullptr;
+    Build(m_bar, t->items);
+    return TRUE;
 }
 
 BOOL CMenu::DestroyMenu()
 {
-    const BOOL had = m_loaded;
-    m_items.clear();
-    m_loaded = false;
+    m_subMenus.clear();
+    if (m_owned) {
+        delete m_menu;
+        delete m_bar;
+    }
+    const bool had = m_menu || m_bar;
+    m_menu = nullptr;
+    m_bar = nullptr;
+    m_owned = false;
     return had;
 }
 
-CMenu* CMenu::GetSubMenu(int nPos)
+QList<QAction*> CMenu::Actions() const
 {
-    if (nPos < 0 || nPos >= static_cast<int>(m_items.size()))
-        return nullptr;
-    return m_items[static_cast<size_t>(nPos)].popup.get();
+    if (m_menu)
+        return m_menu->actions();
+    if (m_bar)
+        return m_bar->actions();
+    return {};
 }
 
-UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(m_items.size()); }
+QAction* CMenu::ActionAt(int nPos) const
+{
+    const QList<QAction*> a = Actions();
+    return nPos >= 0 && nPos < a.size() ? a.at(nPos) : nullptr;
+}
+
+CMenu* CMenu::GetSubMenu(int nPos) const
+{
+    QAction* a = ActionAt(nPos);
+    if (!a || !a->menu())
+        return nullptr;
+    for (const auto& sub : m_subMenus)
+        if (sub->m_menu == a->menu())
+            return sub.get();
+    auto sub = std::make_unique<CMenu>();
+    sub->m_menu = a->menu();
+    m_subMenus.push_back(std::move(sub));
+    return m_subMenus.back().get();
+}
+
+UINT CMenu::GetMenuItemCount() const { return (m_menu || m_bar) ? static_cast<UINT>(Actions().size()) : static_cast<UINT>(-1); }
 
 UINT CMenu::GetMenuItemID(int nPos) const
 {
-    if (nPos < 0 || nPos >= static_cast<int>(m_items.size()))
-        return kNoItem;
-    const Item& i = m_items[static_cast<size_t>(nPos)];
-    return i.popup ? kNoItem : (i.item.separator ? 0 : i.item.id);
+    QAction* a = ActionAt(nPos);
+    if (!a)
+        return static_cast<UINT>(-1);
+    if (a->menu())
+        return static_cast<UINT>(-1);
+    return a->isSeparator() ? 0 : ActionId(a);
 }
 
-CMenu::Item* CMenu::Find(UINT nID, UINT nFlags)
+std::vector<QAction*> CMenu::commandActions() const
 {
-    return const_cast<Item*>(static_cast<const CMenu*>(this)->Find(nID, nFlags));
-}
-
-const CMenu::Item* CMenu::Find(UINT nID, UINT nFlags) const
-{
-    if (nFlags & MF_BYPOSITION)
-        return nID < m_items.size() ? &m_items[nID] : nullptr;
-    for (const Item& i : m_items) {
-        if (!i.popup && !i.item.separator && i.item.id == nID)
-            return &i;
-        if (i.popup)
-            if (const Item* found = i.popup->Find(nID, nFlags))
-                return found;
+    std::vector<QAction*> out;
+    std::vector<QList<QAction*>> stack{Actions()};
+    while (!stack.empty()) {
+        const QList<QAction*> list = stack.back();
+        stack.pop_back();
+        for (QAction* a : list) {
+            if (a->menu())
+                stack.push_back(a->menu()->actions());
+            else if (!a->isSeparator())
+                out.push_back(a);
+        }
     }
+    return out;
+}
+
+QAction* CMenu::FindAction(UINT nID) const
+{
+    for (QAction* a : commandActions())
+        if (ActionId(a) == nID)
+            return a;
     return nullptr;
+}
+
+QAction* CMenu::ItemAction(UINT nItem, UINT nFlags) const
+{
+    return (nFlags & MF_BYPOSITION) ? ActionAt(static_cast<int>(nItem)) : FindAction(nItem);
+}
+
+void CMenu::SetActionCheck(QAction* a, bool checked)
+{
+    a->setProperty(kChecked, checked);
+    const QVariant picture = a->property(kCheckPicture);
+    if (picture.isValid()) {
+        a->setCheckable(false);
+        a->setIcon(checked ? picture.value<QIcon>() : QIcon());
+        return;
+    }
+    a->setCheckable(checked || a->isCheckable());
+    a->setChecked(checked);
 }
 
 UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck)
 {
-    Item* i = Find(nIDCheckItem, nCheck);
-    if (!i)
-        return kNoItem;
-    const UINT before = i->item.checked ? MF_CHECKED : MF_UNCHECKED;
-    i->item.checked = (nCheck & MF_CHECKED) != 0;
-    return before;
+    QAction* a = ItemAction(nIDCheckItem, nCheck);
+    if (!a)
+        return static_cast<UINT>(-1);
+    const UINT previous = a->property(kChecked).toBool() || a->isChecked() ? MF_CHECKED : MF_UNCHECKED;
+    SetActionCheck(a, (nCheck & MF_CHECKED) != 0);
+    return previous;
 }
 
 UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable)
 {
-    Item* i = Find(nIDEnableItem, nEnable);
-    if (!i)
-        return kNoItem;
-    const UINT before = i->item.grayed ? MF_GRAYED : MF_ENABLED;
-    i->item.grayed = (nEnable & (MF_GRAYED | MF_DISABLED)) != 0;
-    return before;
+    QAction* a = ItemAction(nIDEnableItem, nEnable);
+    if (!a)
+        return static_cast<UINT>(-1);
+    const UINT previous = a->isEnabled() ? MF_ENABLED : MF_GRAYED;
+    a->setEnabled(!(nEnable & (MF_GRAYED | MF_DISABLED)));
+    return previous;
 }
 
 UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const
 {
-    const Item* i = Find(nID, nFlags);
-    if (!i)
-        return kNoItem;
-    return (i->item.checked ? MF_CHECKED : 0) | (i->item.grayed ? MF_GRAYED : 0) |
-           (i->item.separator ? MF_SEPARATOR : 0) | (i->popup ? MF_POPUP : 0);
+    QAction* a = ItemAction(nID, nFlags);
+    if (!a)
+        return static_cast<UINT>(-1);
+    UINT s = a->isEnabled() ? MF_ENABLED : MF_GRAYED;
+    if (a->property(kChecked).toBool() || a->isChecked())
+        s |= MF_CHECKED;
+    if (a->isSeparator())
+        s |= MF_SEPARATOR;
+    if (a->menu())
+        s |= MF_POPUP;
+    return s;
 }
 
 CString CMenu::GetMenuString(UINT nID, UINT nFlags) const
 {
-    const Item* i = Find(nID, nFlags);
-    return i ? i->item.text : CString();
+    QAction* a = ItemAction(nID, nFlags);
+    return a ? a->text().toStdString() : CString();
 }
 
-namespace {
-
-void addItems(QMenu& menu, const std::vector<MENUITEMTEMPLATE>& items)
+BOOL CMenu::SetMenuItemBitmaps(UINT nPosition, UINT nFlags, const CBitmap*, const CBitmap* pBmpChecked)
 {
-    for (const MENUITEMTEMPLATE& t : items) {
-        if (t.separator) {
-            menu.addSeparator();
-        } else if (t.popup || !t.items.empty()) {
-            QMenu* sub = menu.addMenu(QString::fromStdString(t.text));
-            addItems(*sub, t.items);
-        } else {
-            QAction* a = menu.addAction(QString::fromStdString(t.text));
-            a->setData(t.id);
-            a->setCheckable(t.checked);
-            a->setChecked(t.checked);
-            a->setEnabled(!t.grayed);
+    QAction* a = ItemAction(nPosition, nFlags);
+    if (!a)
+        return FALSE;
+    if (pBmpChecked && !pBmpChecked->image().isNull()) {
+        // The picture's light grey (the classic menu face) lets the menu show through.
+        QImage img = pBmpChecked->image().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if ((line[x] & 0xFFFFFF) == 0xC0C0C0)
+                    line[x] = 0;
         }
+        QIcon icon;
+        icon.addPixmap(QPixmap::fromImage(img));
+        QPixmap twice = QPixmap::fromImage(img.scaled(img.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        twice.setDevicePixelRatio(2.0);
+        icon.addPixmap(twice);
+        a->setProperty(kCheckPicture, QVariant::fromValue(icon));
+    } else {
+        a->setProperty(kCheckPicture, QVariant());
     }
+    SetActionCheck(a, a->property(kChecked).toBool() || a->isChecked());
+    return TRUE;
 }
 
-} // namespace
-
-BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd)
+BOOL CMenu::ModifyMenuText(UINT nPosition, UINT nFlags, const CString& text)
 {
-    std::vector<MENUITEMTEMPLATE> items;
-    for (const Item& i : m_items) {
-        MENUITEMTEMPLATE t = i.item;
-        if (i.popup) {
-            t.items.clear();
-            for (const Item& sub : i.popup->m_items)
-                t.items.push_back(sub.item);
-        }
-        items.push_back(std::move(t));
-    }
-    QMenu menu;
-    addItems(menu, items);
+    QAction* a = ItemAction(nPosition, nFlags);
+    if (!a)
+        return FALSE;
+    a->setText(QString::fromStdString(text));
+    return TRUE;
+}
+
+BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT nIDNewItem, const CString& text)
+{
+    QWidget* container = m_menu ? static_cast<QWidget*>(m_menu) : static_cast<QWidget*>(m_bar);
+    if (!container)
+        return FALSE;
+    QAction* before = (nPosition == static_cast<UINT>(-1)) ? nullptr : ItemAction(nPosition, nFlags);
+    auto* a = new QAction(QString::fromStdString(text), container);
+    if (nFlags & MF_SEPARATOR)
+        a->setSeparator(true);
+    a->setProperty(kId, nIDNewItem);
+    a->setEnabled(!(nFlags & (MF_GRAYED | MF_DISABLED)));
+    container->insertAction(before, a);
+    return TRUE;
+}
+
+BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags)
+{
+    QAction* a = ItemAction(nPosition, nFlags);
+    if (!a)
+        return FALSE;
+    if (auto* w = qobject_cast<QWidget*>(a->parent()); w && !a->menu())
+        w->removeAction(a), delete a;
+    else if (m_menu)
+        m_menu->removeAction(a);
+    else if (m_bar)
+        m_bar->removeAction(a);
+    return TRUE;
+}
+
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const void*)
+{
+    if (!m_menu)
+        return FALSE;
     if (g_popupHook) {
-        QPointer<QMenu> shown(&menu);
-        QTimer::singleShot(0, &menu, [shown] {
+        QPointer<QMenu> shown(m_menu);
+        QTimer::singleShot(0, m_menu, [shown] {
             if (shown)
                 g_popupHook(shown.data());
         });
     }
-    QAction* chosen = menu.exec(QPoint(x, y));
-    const UINT id = chosen ? chosen->data().toUInt() : 0;
+    QAction* chosen = m_menu->exec(QPoint(x, y));
+    const UINT id = ActionId(chosen);
     if (nFlags & TPM_RETURNCMD)
         return static_cast<BOOL>(id);
-    if (id && pWnd)
-        pWnd->SendMessage(WM_COMMAND, id, 0);
+    if (id != 0 && pWnd)
+        pWnd->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
     return id != 0;
 }

@@ -177,6 +177,7 @@ struct CREATESTRUCT {
     CString lpszName;
     CString lpszClass;
     DWORD dwExStyle = 0;
+    void* lpCreateParams = nullptr; // a frame's CCreateContext*
 };
 using LPCREATESTRUCT = CREATESTRUCT*;
 

@@ -1,12 +1,15 @@
 #include "OwnerDrawListBox.h"
 #include "OwnerDrawListBoxAccessible.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QScrollBar>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <climits>
@@ -84,6 +87,8 @@ int OwnerDrawListBox::insertString(int index, const CString& text)
 
 int OwnerDrawListBox::insertItem(int index, const CString& text, std::string key)
 {
+    // The owner measures against the client area: it must have its size.
+    layOutWhileHidden();
     ListItemStore::Item item;
     item.text = text;
     item.key = std::move(key);
@@ -258,12 +263,37 @@ int OwnerDrawListBox::setTopIndex(int index)
 
 void OwnerDrawListBox::updateScrollRange()
 {
-    // While hidden the range waits for the first show or scroll.
+    // While hidden the range waits for the first show or scroll, except when
+    // the scroll bar comes or goes: that changes the client width, which the
+    // owner measures new items against.
     if (!isVisible()) {
-        m_rangePending = true;
+        const bool needed = m_items.totalHeight() > viewport()->height();
+        const bool shown = verticalScrollBar()->maximum() > 0;
+        if (needed == shown || verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded) {
+            m_rangePending = true;
+            return;
+        }
+        forceScrollRange();
+        layOutNow();
         return;
     }
     forceScrollRange();
+}
+
+void OwnerDrawListBox::layOutWhileHidden()
+{
+    // A hidden widget gets its resize event only when shown; the viewport
+    // keeps its first size until then.
+    if (!isVisible() && testAttribute(Qt::WA_PendingResizeEvent)) {
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+        layOutNow();
+    }
+}
+
+void OwnerDrawListBox::layOutNow()
+{
+    QResizeEvent resized(size(), size());
+    QCoreApplication::sendEvent(this, &resized);
 }
 
 void OwnerDrawListBox::ensureVisible(int index)
@@ -379,6 +409,7 @@ void OwnerDrawListBox::mouseMoveEvent(QMouseEvent* event)
     const int h = viewport()->height();
     const int top = m_items.indexAtY(scrollY());
     int index;
+    m_autoScrollStep = y < 0 ? -1 : (y >= h ? 1 : 0);
     if (y < 0)
         index = std::max(0, top - 1);
     else if (y >= h)
@@ -386,6 +417,27 @@ void OwnerDrawListBox::mouseMoveEvent(QMouseEvent* event)
     else
         index = std::min(m_items.size() - 1, m_items.indexAtY(std::int64_t{scrollY()} + y));
     userSelect(index);
+    if (m_autoScrollStep != 0 && !m_autoScroll.isActive())
+        m_autoScroll.start(50, this);
+    else if (m_autoScrollStep == 0)
+        m_autoScroll.stop();
+}
+
+void OwnerDrawListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_autoScroll.stop();
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void OwnerDrawListBox::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_autoScroll.timerId())
+        return QAbstractScrollArea::timerEvent(event);
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || m_items.size() == 0 || m_curSel < 0) {
+        m_autoScroll.stop();
+        return;
+    }
+    userSelect(std::clamp(m_curSel + m_autoScrollStep, 0, m_items.size() - 1));
 }
 
 void OwnerDrawListBox::mouseDoubleClickEvent(QMouseEvent* event)

@@ -17,6 +17,7 @@
 // by mouse or keyboard. Indexes and results follow the platform's list
 // messages: LB_ERR (-1) for a bad index or nothing found.
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QImage>
 #include <QRegion>
 
@@ -104,6 +105,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -124,6 +127,8 @@ private:
     bool ensureImage();
     void updateScrollRange();
     void forceScrollRange();
+    void layOutWhileHidden();
+    void layOutNow();
     void ensureScrollRange() const;
     int scrollY() const;
     CRect clientItemRect(int index) const;
@@ -140,5 +145,8 @@ private:
     QImage m_image;
     QRegion m_dirty;
     bool m_rangePending = false;
+    // Dragging above or below the list keeps selecting in that direction.
+    QBasicTimer m_autoScroll;
+    int m_autoScrollStep = 0;
     gdi::Font m_fontObject;
 };

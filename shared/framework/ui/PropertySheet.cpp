@@ -1,10 +1,14 @@
 #include "PropertySheet.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +31,26 @@ public:
 private:
     CPropertySheet* m_sheet;
 };
+
+// Centres the sheet over its owner (or the screen), kept inside the screen
+// with room for the title bar: a sheet taller than the space above the
+// owner's centre would otherwise lose its caption above the screen's top.
+void PlaceOverOwner(QWidget* sheet, QWidget* owner)
+{
+    sheet->adjustSize();
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const int titleBar = sheet->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QRect r(QPoint(0, 0), sheet->size());
+    r.moveCenter(owner ? owner->frameGeometry().center() : avail.center());
+    r.moveRight(std::min(r.right(), avail.right()));
+    r.moveBottom(std::min(r.bottom(), avail.bottom()));
+    r.moveLeft(std::max(r.left(), avail.left()));
+    r.moveTop(std::max(r.top(), avail.top() + titleBar));
+    sheet->move(r.topLeft());
+}
 
 } // namespace
 
@@ -108,6 +132,7 @@ INT_PTR CPropertySheet::DoModal()
     QObject::connect(m_pTabs, &QTabWidget::currentChanged, dialog, [this](int index) { OnTabChanging(index); });
 
     dialog->setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
+    PlaceOverOwner(dialog, ownerWidget);
     const int result = dialog->exec();
     m_pDialog = nullptr;
     m_pTabs = nullptr;

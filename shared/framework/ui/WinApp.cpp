@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,10 +13,14 @@
 #include <utility>
 
 #include "CommandIds.h"
+#include "DocTemplate.h"
+#include "RecentFileList.h"
 #include "MessageBox.h"
 #include "Wnd.h"
 
 namespace {
+
+bool g_running = false; // inside CWinApp::Run's event loop
 
 CWinApp*& currentApp()
 {
@@ -165,8 +171,11 @@ BOOL CWinApp::OnIdle(LONG lCount)
 
 int CWinApp::Run()
 {
-    if (m_pMainWnd && m_pMainWnd->GetSafeWidget())
+    if (m_pMainWnd && m_pMainWnd->GetSafeWidget()) {
+        g_running = true;
         QApplication::exec();
+        g_running = false;
+    }
     return ExitInstance();
 }
 
@@ -187,7 +196,10 @@ CString AfxGetAppName()
 
 void AfxPostQuitMessage(int nExitCode)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
+    // Only the program's own loop ends; a test's or a dialog's goes on.
+    if (!g_running)
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [nExitCode] { if (g_running) QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
 }
 
 int AfxWinMain(int argc, char** argv)
@@ -202,6 +214,10 @@ int AfxWinMain(int argc, char** argv)
         return 1;
     app->SetCommandLine(argc, argv);
     QCoreApplication::setApplicationName(QString::fromStdString(app->m_pszExeName));
+    QTranslator qtTexts;
+    if (!app->m_pszQtTranslation.empty()
+        && qtTexts.load(QString::fromStdString(app->m_pszQtTranslation), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     app->ConnectIdle();
     AfxShowQueuedMessageBoxes();
     if (!app->InitInstance()) {

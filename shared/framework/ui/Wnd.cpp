@@ -164,8 +164,15 @@ public:
         m_owner->m_bDefault = false;
         const bool savedDispatch = dispatchInProgress;
         dispatchInProgress = true;
+        QPointer<CWndBridge> self(this);
         const LRESULT r = m_owner->WindowProc(message, wParam, lParam);
         dispatchInProgress = savedDispatch;
+        // The handler may have destroyed its window (and this bridge's owner).
+        if (!self || !m_owner) {
+            if (pResult)
+                *pResult = r;
+            return true;
+        }
         const bool consumed = !m_owner->m_bDefault;
         m_owner->m_pCurrentMsg = savedMsg;
         m_owner->m_bDefault = savedDefault;
@@ -176,7 +183,7 @@ public:
 
     bool eventFilter(QObject* obj, QEvent* ev) override
     {
-        if (obj != m_owner->m_pWidget)
+        if (!m_owner || obj != m_owner->m_pWidget)
             return false;
         auto* w = static_cast<QWidget*>(obj);
         switch (ev->type()) {
@@ -259,6 +266,7 @@ CWnd::CWnd() = default;
 
 CWnd::~CWnd()
 {
+    *m_alive = false;
     if (m_ownership == Ownership::Owned && m_pWidget)
         DestroyWindow();
     else
@@ -326,7 +334,9 @@ QWidget* CWnd::Detach()
     OnDetachWidget();
     QObject::disconnect(m_bridge->m_destroyed);
     w->removeEventFilter(m_bridge.get());
-    m_bridge.reset();
+    // The bridge may be inside one of its own dispatches: let it finish.
+    m_bridge->m_owner = nullptr;
+    m_bridge.release()->deleteLater();
     if (wndMap().value(w) == this)
         wndMap().remove(w);
     m_pWidget = nullptr;
@@ -720,7 +730,10 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     CMessage* saved = m_pCurrentMsg;
     const bool savedDefault = m_bDefault;
     m_pCurrentMsg = &msg;
+    const std::shared_ptr<bool> alive = m_alive;
     const LRESULT r = WindowProc(message, wParam, lParam);
+    if (!*alive)
+        return r; // the handler deleted this object
     m_pCurrentMsg = saved;
     m_bDefault = savedDefault;
     return r;

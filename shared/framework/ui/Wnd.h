@@ -28,6 +28,7 @@
 #include "CmdTarget.h"
 #include "Geometry.h"
 #include "String.h"
+#include "Styles.h"
 
 class QWidget;
 class CDataExchange;
@@ -183,6 +184,7 @@ private:
     Ownership m_ownership = Ownership::Borrowed;
     std::unique_ptr<CWndBridge> m_bridge;
     CMessage* m_pCurrentMsg = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_bDefault = false;
     int m_nShowDepth = 0;
     bool m_bWantVisible = false;

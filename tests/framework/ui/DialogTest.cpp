@@ -3,6 +3,7 @@
 // dialog that starts hidden, and the file chooser seam.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -503,7 +504,9 @@ TEST_F(DialogTest, OwnerDrawnControlsAskTheirBoundObjectsToMeasureAndDraw)
     EXPECT_EQ(dlg.m_list.GetItemHeight(0), 30);
 
     showActive(dlg);
-    QTRY_VERIFY(!dlg.m_btnAdd.draws.empty());
+    for (QDeadlineTimer deadline(5000); dlg.m_btnAdd.draws.empty() && !deadline.hasExpired();)
+        QTest::qWait(5);
+    ASSERT_FALSE(dlg.m_btnAdd.draws.empty());
     EXPECT_EQ(dlg.m_btnAdd.draws.front().first, ODA_DRAWENTIRE);
     static_cast<OwnerDrawListBox*>(dlg.m_list.GetSafeWidget())->updateNow();
     EXPECT_GT(dlg.m_list.draws, 0);

@@ -1,0 +1,32 @@
+#pragma once
+
+// The editor's main window: menu, toolbar, status bar with the term count,
+// accelerators, help and the entry to the settings sheet.
+#include "ControlBar.h"
+#include "FrameWnd.h"
+#include "GdiObjects.h"
+
+class CMainFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    CMainFrame();
+
+    // Writes the active document's term count into the last pane.
+    void UpdateTermCount();
+
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    CBitmap m_bmpMenuCheck;
+
+    // CFrameWnd
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void ActivateFrame(int nCmdShow = -1) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnSettings();
+    void OnHelpContents();
+    void OnUpdateFileSave(CCmdUI* pCmdUI);
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Draws the main window's pictures: toolbar strip 128 (four 17 x 15 buttons),
+the View menu's check mark 174, the program icon 128 and the dictionary
+file icon 129. Pixel art on the classic 16-colour palette; the icons hold
+16, 32 and 64 pixel images (64 is the 32 one doubled, so it stays crisp).
+Run it from this folder; the outputs are committed."""
+import struct
+
+PALETTE = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
+           (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
+           (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+# One letter per palette entry; '.' is the button face (light grey).
+KEY = {'k': 0, 'R': 1, 'G': 2, 'o': 3, 'n': 4, 'p': 5, 't': 6, '.': 7, 'g': 8, 'r': 9, 'l': 10, 'y': 11,
+       'b': 12, 'm': 13, 'c': 14, 'w': 15}
+
+
+def rows(art, width, height):
+    lines = [l for l in art.strip('\n').split('\n')]
+    assert len(lines) == height, (len(lines), height)
+    out = []
+    for l in lines:
+        l = l.strip()
+        assert len(l) == width, (l, len(l), width)
+        out.append([KEY[c] for c in l])
+    return out
+
+
+NEW = """
+.................
+...kkkkkkkk......
+...kwwwwwwkk.....
+...kwwwwwwkwk....
+...kwwwwwwkkkk...
+...kwwwwwwwwwk...
+...kwggggggwwk...
+...kwwwwwwwwwk...
+...kwggggggwwk...
+...kwwwwwwwwwk...
+...kwggggggwwk...
+...kwwwwwwwwwk...
+...kwwwwwwwwwk...
+...kkkkkkkkkkk...
+.................
+"""
+OPEN = """
+.................
+.................
+..kkkk...........
+.kyyyyk..........
+kyyyyyykkkkkkk...
+kywwwwwwwwwwwk...
+kywkkkkkkkkkkkkk.
+kywkooooooooooook
+kykoooooooooooook
+kykoooooooooooko.
+kkoooooooooooook.
+kkoooooooooooko..
+kkkkkkkkkkkkkk...
+.................
+.................
+"""
+SAVE = """
+.................
+..kkkkkkkkkkkkk..
+..knkwwwwwwwkgk..
+..knkwwwwwwwknk..
+..knkwggggwwknk..
+..knkwwwwwwwknk..
+..knnkkkkkkknnk..
+..knnnnnnnnnnnk..
+..knnkkkkkkknnk..
+..knnkgwwkkknnk..
+..knnkgwwkkknnk..
+..knnkgwwkkknnk..
+..kkkkkkkkkkkkk..
+.................
+.................
+"""
+ABOUT = """
+.................
+......kkkkk......
+....kkbbbbbkk....
+...kbbbwwwbbbk...
+...kbbwbbbwbbk...
+..kbbbbbbbwbbbk..
+..kbbbbbbwbbbbk..
+..kbbbbbwbbbbbk..
+..kbbbbbwbbbbbk..
+...kbbbbbbbbbk...
+...kbbbbwbbbbk...
+....kkbbbbbkk....
+......kkkkk......
+.................
+.................
+"""
+CHECK = """
+...............
+...............
+...............
+...........k...
+..........kk...
+.........kkk...
+..k.....kkk....
+..kk...kkk.....
+..kkk.kkk......
+...kkkkk.......
+....kkk........
+.....k.........
+...............
+...............
+...............
+"""
+
+
+def bmp4(pixels):
+    """A 16-colour bottom-up bitmap file with the classic palette."""
+    h = len(pixels)
+    w = len(pixels[0])
+    stride = ((w + 7) // 8) * 4
+    data = bytearray()
+    for row in reversed(pixels):
+        line = bytearray(stride)
+        for x, p in enumerate(row):
+            if x % 2 == 0:
+                line[x // 2] = p << 4
+            else:
+                line[x // 2] |= p
+        data += line
+    palette = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in PALETTE)
+    header = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 4, 0, len(data), 2835, 2835, 16, 16)
+    offset = 14 + len(header) + len(palette)
+    return struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset) + header + palette + data
+
+
+def strip(*pictures):
+    return [sum((p[y] for p in pictures), []) for y in range(len(pictures[0]))]
+
+
+# ---- icons: drawn on an RGBA canvas --------------------------------------
+
+class Canvas:
+    def __init__(self, size):
+        self.size = size
+        self.px = [[None] * size for _ in range(size)]
+
+    def put(self, x, y, c):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.px[y][x] = c
+
+    def rect(self, x0, y0, x1, y1, fill=None, line=None):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                edge = x in (x0, x1) or y in (y0, y1)
+                c = line if (edge and line) else fill
+                if c:
+                    self.put(x, y, c)
+
+    def hline(self, x0, x1, y, c):
+        for x in range(x0, x1 + 1):
+            self.put(x, y, c)
+
+    def glyph(self, x, y, art, c):
+        for dy, l in enumerate(art):
+            for dx, ch in enumerate(l):
+                if ch == '#':
+                    self.put(x + dx, y + dy, c)
+
+    def doubled(self):
+        d = Canvas(self.size * 2)
+        for y in range(self.size):
+            for x in range(self.size):
+                for j in (0, 1):
+                    for i in (0, 1):
+                        d.px[2 * y + j][2 * x + i] = self.px[y][x]
+        return d
+
+
+BLACK = (0, 0, 0, 255)
+WHITE = (255, 255, 255, 255)
+PAPER = (250, 248, 236, 255)
+GREY = (128, 128, 128, 255)
+SILVER = (192, 192, 192, 255)
+NAVY = (24, 48, 128, 255)
+BLUE = (40, 96, 200, 255)
+RED = (200, 24, 24, 255)
+GOLD = (224, 176, 32, 255)
+
+A5 = [" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"]
+YA5 = [" ####", "#   #", "#   #", " ####", "  # #", " #  #", "#   #"]
+A3 = [" # ", "# #", "###", "# #"]
+YA3 = [" ##", "# #", " ##", "# #"]
+
+
+def book(c, x0, y0, w, h, letters=True):
+    """An open book: navy cover, two cream pages, a gold ribbon, A | Я."""
+    mid = x0 + w // 2
+    c.rect(x0, y0 + 2, x0 + w - 1, y0 + h - 1, fill=NAVY, line=BLACK)
+    c.rect(x0 + 1, y0, mid - 1, y0 + h - 3, fill=PAPER, line=GREY)
+    c.rect(mid, y0, x0 + w - 2, y0 + h - 3, fill=PAPER, line=GREY)
+    for y in range(y0, y0 + h - 1):
+        c.put(mid, y, BLACK)
+    if letters and w >= 24:
+        c.glyph(x0 + 4, y0 + 3, A5, BLACK)
+        c.glyph(mid + 4, y0 + 3, YA5, RED)
+        for yy in range(y0 + 12, y0 + h - 5, 3):
+            c.hline(x0 + 4, mid - 3, yy, SILVER)
+            c.hline(mid + 3, x0 + w - 5, yy, SILVER)
+        for y in range(y0 + h - 4, y0 + h + 1):
+            c.put(mid + 2, y, GOLD)
+    elif letters:
+        c.glyph(x0 + 2, y0 + 2, A3, BLACK)
+        c.glyph(mid + 2, y0 + 2, YA3, RED)
+
+
+def app_icon(size):
+    c = Canvas(size)
+    if size == 32:
+        book(c, 1, 5, 30, 22)
+    else:
+        book(c, 0, 3, 16, 11)
+    return c
+
+
+def doc_icon(size):
+    c = Canvas(size)
+    if size == 32:
+        # A page with a folded corner, a small open book on it.
+        c.rect(5, 1, 26, 30, fill=WHITE, line=BLACK)
+        for i in range(7):
+            for j in range(7 - i):
+                c.put(26 - j, 1 + i, None)
+        for i in range(7):
+            c.put(20 + i, 1 + i, BLACK)
+            c.put(20, 1 + i, BLACK)
+            c.put(20 + i, 7, BLACK)
+        for y in range(2, 7):
+            for x in range(21, 20 + (y - 1)):
+                c.put(x, y, SILVER)
+        book(c, 8, 11, 16, 11)
+        c.hline(8, 23, 25, SILVER)
+        c.hline(8, 20, 27, SILVER)
+    else:
+        c.rect(2, 0, 13, 15, fill=WHITE, line=BLACK)
+        for i in range(4):
+            for j in range(4 - i):
+                c.put(13 - j, i, None)
+        for i in range(4):
+            c.put(10 + i, i, BLACK)
+            c.put(10, i, BLACK)
+            c.put(10 + i, 3, BLACK)
+        c.rect(4, 6, 11, 12, fill=NAVY, line=BLACK)
+        c.rect(5, 5, 7, 10, fill=PAPER, line=GREY)
+        c.rect(8, 5, 10, 10, fill=PAPER, line=GREY)
+    return c
+
+
+def ico(canvases):
+    """An icon file of 32-bit images with their AND masks."""
+    entries = []
+    for c in canvases:
+        n = c.size
+        xor = bytearray()
+        for row in reversed(c.px):
+            for p in row:
+                r, g, b, a = p if p else (0, 0, 0, 0)
+                xor += bytes((b, g, r, a))
+        mask_stride = ((n + 31) // 32) * 4
+        mask = bytearray()
+        for row in reversed(c.px):
+            line = bytearray(mask_stride)
+            for x, p in enumerate(row):
+                if not p:
+                    line[x // 8] |= 0x80 >> (x % 8)
+            mask += line
+        header = struct.pack('<IiiHHIIiiII', 40, n, 2 * n, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+        entries.append((n, header + xor + mask))
+    out = struct.pack('<HHH', 0, 1, len(entries))
+    offset = 6 + 16 * len(entries)
+    body = b''
+    for n, data in entries:
+        out += struct.pack('<BBBBHHII', n % 256, n % 256, 0, 0, 1, 32, len(data), offset + len(body))
+        body += data
+    return out + body
+
+
+def main():
+    pictures = [rows(a, 17, 15) for a in (NEW, OPEN, SAVE, ABOUT)]
+    open('bitmap128.bmp', 'wb').write(bmp4(strip(*pictures)))
+    open('bitmap174.bmp', 'wb').write(bmp4(rows(CHECK, 15, 15)))
+    for name, draw in (('icon128.ico', app_icon), ('icon129.ico', doc_icon)):
+        big = draw(32)
+        open(name, 'wb').write(ico([draw(16), big, big.doubled()]))
+
+
+if __name__ == '__main__':
+    main()
