@@ -151,6 +151,19 @@ void BM_Fill(benchmark::State& state)
     }
 }
 
+// A refill while the list is on screen (after the settings change).
+void BM_RefillShown(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    FilledList& f = filled(n);
+    for (auto _ : state) {
+        f.list->resetContent();
+        f.fill(n);
+        QCoreApplication::processEvents();
+        f.list->updateNow();
+    }
+}
+
 // The list's own share: sorted adds without an owner measuring them.
 void BM_FillUnmeasured(benchmark::State& state)
 {
@@ -258,6 +271,7 @@ void BM_PaintPage(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Fill)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefillShown)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillUnmeasured)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillFloor)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeasureDrawText)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QEventLoop>
 #include <QTest>
@@ -458,6 +460,30 @@ TEST_F(EditorTest, StatusBarPanesAndTheLockKeys)
     EXPECT_EQ(bar.PaneLabel(0)->text(), QStringLiteral("Готово"));
 }
 
+// Runs command by key, answers the modal window it opens with Esc and
+// returns that window's title.
+QString modalTitleAfter(QWidget* frameWidget, Qt::Key key)
+{
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000);
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            title = modal->windowTitle();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Escape);
+        }
+    });
+    QTest::keyClick(frameWidget, key, Qt::ControlModifier);
+    return title;
+}
+
+TEST_F(EditorTest, CtrlPOpensTheSettingsSheetLikeTheMenuBarCommand)
+{
+    ASSERT_TRUE(startWith(CString()));
+    test::MessageBoxRecorder boxes;
+    EXPECT_EQ(modalTitleAfter(frame()->GetSafeWidget(), Qt::Key_P), QStringLiteral("Установки Словаря"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(EditorTest, HelpOpensTheHelpFileAtItsContext)
 {
     ASSERT_TRUE(startWith(CString()));
@@ -504,7 +530,19 @@ TEST_F(EditorTest, DroppedFileReplacesTheDocumentAfterTheSavePrompt)
     doc()->m_terms["x"] = "икс";
     doc()->SetModifiedFlag(TRUE);
     test::MessageBoxRecorder boxes(IDNO);
-    frame()->OnDropFiles({dropped});
+    // Dropped on a field of the form: the frame takes the file, not the field.
+    QWidget* field = frame()->GetActiveView()->GetDlgItemWidget(1020);
+    ASSERT_NE(field, nullptr);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+    mime.setText(QString::fromStdString(dropped));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &drop);
+    EXPECT_TRUE(frame()->GetActiveView()->GetDlgItemText(1020).empty()) << "the path is not typed into the field";
+    runEventLoop(20);
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(doc()->GetPathName(), dropped);
     EXPECT_EQ(doc()->m_terms.GetCount(), 7);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace e2e {
 
@@ -138,9 +139,10 @@ void SpyTest::writeSettings(const std::optional<QString>& documentPath, const QS
     QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n";
     if (documentPath)
         text += "\"DefaultDocument\"=\"" + documentPath->toUtf8() + "\"\r\n";
-    if (!editorPath.isEmpty())
-        text += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary]\r\n@=\"" +
-                editorPath.toUtf8() + "\"\r\n";
+    // The editor's application path; a path without a file greys its menu item.
+    const QString editor = editorPath.isEmpty() ? home.filePath(QStringLiteral("no-editor")) : editorPath;
+    text += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary]\r\n@=\"" +
+            editor.toUtf8() + "\"\r\n";
     text += "\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
     QFile f(home.filePath(QStringLiteral("config/personal-dictionary/registry.reg")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -173,12 +175,21 @@ QProcess* SpyTest::startSpy()
 
 bool SpyTest::waitForTrayIcon(QPoint* centre)
 {
+    // Docked, and where the tray host finished placing it: the same place twice.
+    std::optional<QPoint> last;
     return waitFor([&] {
         const auto icons = x.trayIcons();
-        if (icons.empty())
+        if (icons.empty()) {
+            last.reset();
             return false;
-        *centre = QPoint(icons.front().x + icons.front().width / 2, icons.front().y + icons.front().height / 2);
-        return true;
+        }
+        const QPoint now(icons.front().x + icons.front().width / 2, icons.front().y + icons.front().height / 2);
+        const bool settled = last && *last == now;
+        last = now;
+        *centre = now;
+        if (!settled)
+            QThread::msleep(100);
+        return settled;
     }, 15s);
 }
 
@@ -215,6 +226,42 @@ void SpyTest::focusOtherWindow()
         return;
     const WindowGeometry g = x.geometry(ids.first());
     x.click(g.x + g.width / 2, g.y + 8);
+}
+
+WindowGeometry SpyTest::openTrayMenu(QPoint icon)
+{
+    auto findMenu = [&] {
+        for (const QString& id : x.findWindowsByClass(QStringLiteral("^Glancio$"))) {
+            const WindowGeometry g = x.geometry(id);
+            // Neither the tray icon nor the popup.
+            if (g.width > 60 && g.height > 40 && !(g.width == 267 && g.height == 164))
+                return g;
+        }
+        return WindowGeometry{};
+    };
+    WindowGeometry menu;
+    for (int attempt = 0; attempt < 3 && !menu.valid(); ++attempt) {
+        x.click(icon.x(), icon.y(), 3);
+        waitFor([&] { menu = findMenu(); return menu.valid(); }, 3s);
+    }
+    if (!menu.valid())
+        std::printf("no tray menu; screenshot: %s\n",
+                    qPrintable(x.saveScreenshot(artifactPath(QStringLiteral("glancio-no-menu.png")))));
+    return menu;
+}
+
+void SpyTest::chooseMenuItem(const WindowGeometry& menu, int index, int items)
+{
+    // Items share the menu's height; the separator is thinner, so aim at
+    // the first and last items by their edges and the rest by share.
+    int y = menu.y + menu.height * (2 * index + 1) / (2 * items);
+    if (index == 0)
+        y = menu.y + 12;
+    else if (index == items - 1)
+        y = menu.y + menu.height - 12;
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(menu.x + menu.width / 2), QString::number(y)});
+    QThread::msleep(100); // the menu highlights the item under the pointer
+    x.click(menu.x + menu.width / 2, y);
 }
 
 QString SpyTest::artifactPath(const QString& name) const

@@ -38,6 +38,10 @@ protected:
     QPoint corner() const;
     // A window of another program to click on, so the popup loses activation.
     void focusOtherWindow();
+    // Right-clicks the tray icon until the spy's menu is shown; its geometry.
+    WindowGeometry openTrayMenu(QPoint icon);
+    // Chooses item `index` (0-based, the separator counts) of the shown menu.
+    void chooseMenuItem(const WindowGeometry& menu, int index, int items = 4);
     QString artifactPath(const QString& name) const;
 
     XSession x;

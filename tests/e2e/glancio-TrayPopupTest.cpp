@@ -19,13 +19,6 @@ protected:
         ASSERT_TRUE(x.paintDesktop());
     }
 
-    // Right-clicks the icon and waits for the menu, a new visible window of the spy.
-    bool openMenu(QPoint icon)
-    {
-        const int before = static_cast<int>(x.findWindowsByClass(QStringLiteral("Glancio")).size());
-        x.click(icon.x(), icon.y(), 3);
-        return waitFor([&] { return x.findWindowsByClass(QStringLiteral("Glancio")).size() > before; });
-    }
 };
 
 ino_t inodeOf(const QString& path)
@@ -61,14 +54,17 @@ TEST_F(GlancioTray, IconAppearsAndALeftClickShowsThePopupAtTheCorner)
     EXPECT_NE(outsideCorner, qRgb(48, 48, 64)) << "the bitmap's masked colour never shows";
     const QRgb belowRight = shot.pixel(g.x + 265, g.y + 159);
     EXPECT_NE(belowRight, qRgb(48, 48, 64));
-    // The counter "- 2 -" in light grey at 37, 76 dialog units.
-    bool grey = false;
-    for (int yy = g.y + 123; yy < g.y + 137 && !grey; ++yy)
-        for (int xx = g.x + 55; xx < g.x + 83 && !grey; ++xx) {
+    // The counter "- 2 -" at 37, 76 dialog units: light grey on light yellow
+    // raises the blue of its pixels and darkens none of them much.
+    int greyish = 0, dark = 0;
+    for (int yy = g.y + 122; yy < g.y + 138; ++yy)
+        for (int xx = g.x + 54; xx < g.x + 84; ++xx) {
             const QColor c = shot.pixelColor(xx, yy);
-            grey = c.red() == c.green() && c.green() == c.blue() && c.red() >= 185 && c.red() <= 200;
+            greyish += c.blue() > 150 && c.red() < 245;
+            dark += qGray(c.rgb()) < 120;
         }
-    EXPECT_TRUE(grey) << "the counter is drawn in light grey";
+    EXPECT_GT(greyish, 5) << "the counter is drawn in light grey";
+    EXPECT_EQ(dark, 0) << "and not in black";
 
     focusOtherWindow();
     EXPECT_TRUE(waitFor([&] { return !popupVisible(); })) << "the popup hides when it loses activation";
@@ -102,12 +98,10 @@ TEST_F(GlancioTray, RightClickOpensTheMenuAndShutdownWritesAndEnds)
     startSpy();
     QPoint icon;
     ASSERT_TRUE(waitForTrayIcon(&icon));
-    ASSERT_TRUE(openMenu(icon));
-    QThread::msleep(200);
+    const WindowGeometry menu = openTrayMenu(icon);
+    ASSERT_TRUE(menu.valid());
     x.saveScreenshot(artifactPath(QStringLiteral("glancio-tray-menu.png")));
-    // The last item is "Shutdown Glancio.".
-    x.key(QStringLiteral("Up"));
-    x.key(QStringLiteral("Return"));
+    chooseMenuItem(menu, 3); // "Shutdown Glancio."
     ASSERT_TRUE(spy->waitForFinished(10000));
     EXPECT_EQ(spy->exitStatus(), QProcess::NormalExit);
     QFile f(dictionaryPath);

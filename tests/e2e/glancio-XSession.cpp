@@ -238,7 +238,7 @@ std::vector<WindowGeometry> XSession::trayIcons()
     // tree lists each with its size and absolute position.
     std::vector<WindowGeometry> icons;
     const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    static const QRegularExpression line(QStringLiteral(R"(^(\s+)0x[0-9a-f]+ (.*?)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)"));
+    static const QRegularExpression line(QStringLiteral(R"(^(\s+)(0x[0-9a-f]+) (.*?)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)"));
     int panelIndent = -1;
     for (const QString& text : out.split(QLatin1Char('\n'))) {
         const auto m = line.match(text);
@@ -247,14 +247,18 @@ std::vector<WindowGeometry> XSession::trayIcons()
         const int indent = static_cast<int>(m.captured(1).size());
         if (panelIndent >= 0 && indent <= panelIndent)
             panelIndent = -1;
-        if (m.captured(2).contains(QLatin1String("(\"panel\" \"trayer\")"))) {
+        if (m.captured(3).contains(QLatin1String("(\"panel\" \"trayer\")"))) {
             panelIndent = indent;
             continue;
         }
         if (panelIndent < 0)
             continue;
-        WindowGeometry g{m.captured(5).toInt(), m.captured(6).toInt(), m.captured(3).toInt(), m.captured(4).toInt()};
-        if (g.width >= 8 && g.height >= 8 && g.width <= 64)
+        WindowGeometry g{m.captured(6).toInt(), m.captured(7).toInt(), m.captured(4).toInt(), m.captured(5).toInt()};
+        if (g.width < 8 || g.height < 8 || g.width > 64)
+            continue;
+        // Only an icon on screen takes clicks.
+        const QString state = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(2)});
+        if (state.contains(QLatin1String("Map State: IsViewable")))
             icons.push_back(g);
     }
     return icons;

@@ -263,21 +263,21 @@ int OwnerDrawListBox::setTopIndex(int index)
 
 void OwnerDrawListBox::updateScrollRange()
 {
-    // While hidden the range waits for the first show or scroll, except when
-    // the scroll bar comes or goes: that changes the client width, which the
-    // owner measures new items against.
-    if (!isVisible()) {
-        const bool needed = m_items.totalHeight() > viewport()->height();
-        const bool shown = verticalScrollBar()->maximum() > 0;
-        if (needed == shown || verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded) {
-            m_rangePending = true;
-            return;
-        }
+    // Many items come one by one: the range follows once the event loop runs
+    // (or at the first show or scroll), except when the scroll bar comes or
+    // goes: that changes the client width, which the owner measures new items
+    // against, so it happens at once.
+    const bool needed = m_items.totalHeight() > viewport()->height();
+    const bool shown = verticalScrollBar()->maximum() > 0;
+    if (needed != shown && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
         forceScrollRange();
         layOutNow();
         return;
     }
-    forceScrollRange();
+    if (!m_rangePending) {
+        m_rangePending = true;
+        QMetaObject::invokeMethod(this, [this] { ensureScrollRange(); }, Qt::QueuedConnection);
+    }
 }
 
 void OwnerDrawListBox::layOutWhileHidden()
