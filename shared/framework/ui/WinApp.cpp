@@ -98,6 +98,10 @@ void AfxInstallMessageBoxSink()
 
 void AfxShowQueuedMessageBoxes()
 {
+    // Boxes raised before any sink was installed (a store built before the
+    // application object) come first: they are the oldest.
+    for (const EarlyMessageBox& b : TakeEarlyMessageBoxes())
+        AfxMessageBox(b.text, b.nType, b.nIDHelp);
     while (!queuedBoxes().empty()) {
         QueuedBox b = std::move(queuedBoxes().front());
         queuedBoxes().pop_front();

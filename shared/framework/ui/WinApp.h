@@ -141,7 +141,8 @@ int AfxWinMain(int argc, char** argv);
 // title; before the QApplication exists, boxes wait and are shown as soon as
 // it does (a settings warning during static initialisation). Idempotent.
 void AfxInstallMessageBoxSink();
-// Shows the boxes that waited for the QApplication.
+// Shows the boxes that waited for the QApplication, also those the core's
+// default sink answered before any sink was installed.
 void AfxShowQueuedMessageBoxes();
 
 // Ends the event loop with nExitCode once control returns to it.

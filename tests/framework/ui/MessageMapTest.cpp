@@ -197,3 +197,23 @@ TEST(MessageBoxes, ShowTheProgramTitleAndAnswerWithTheButtonPressed)
 }
 
 } // namespace
+
+#include "MessageBoxRecorder.h"
+
+namespace {
+
+TEST(MessageBoxes, BoxesRaisedBeforeAnySinkAreShownOnceTheApplicationRuns)
+{
+    MessageBoxSink previous = SetMessageBoxSink({}); // the core's default: stderr, kept for later
+    TakeEarlyMessageBoxes();
+    AfxMessageBox("Нет значения DefaultDocument", MB_OK | MB_ICONWARNING);
+    test::MessageBoxRecorder boxes;
+    AfxShowQueuedMessageBoxes();
+    ASSERT_EQ(boxes.texts(), std::vector<CString>{"Нет значения DefaultDocument"});
+    EXPECT_EQ(boxes.shown()[0].type, MB_OK | MB_ICONWARNING);
+    AfxShowQueuedMessageBoxes();
+    EXPECT_EQ(boxes.shown().size(), 1u) << "each box is shown once";
+    SetMessageBoxSink(std::move(previous));
+}
+
+} // namespace
