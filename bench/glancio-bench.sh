@@ -59,7 +59,7 @@ run_size() { # n
   mkdir -p "$home/config/personal-dictionary" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
   make_dictionary "$n" "$home/data/bench.dic"
-  printf 'REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n"DefaultDocument"="%s"\r\n' \
+  printf 'REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n"DefaultDocument"="%s"\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n' \
     "$home/data/bench.dic" > "$home/config/personal-dictionary/registry.reg"
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" "$glancio" &
   local spy=$!
@@ -75,7 +75,7 @@ run_size() { # n
 run_size 1000
 run_size 1000000
 
-if [ -x "$writer" ]; then
+if [ -x "$writer" ] && [ -z "${SKIP_WRITE_BENCH:-}" ]; then
   echo "== add-word write at 1,000,000 terms"
   "$writer" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 fi

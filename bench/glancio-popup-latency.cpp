@@ -67,8 +67,20 @@ xcb_window_t findWindow(xcb_window_t root, const std::string& name)
     return found;
 }
 
+std::string atomName(xcb_atom_t a)
+{
+    auto* r = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr);
+    if (!r)
+        return "?";
+    std::string name(xcb_get_atom_name_name(r), xcb_get_atom_name_name_length(r));
+    std::free(r);
+    return name;
+}
+
 void answer(const xcb_selection_request_event_t* req)
 {
+    if (std::getenv("LATENCY_TRACE"))
+        std::fprintf(stderr, "request %s\n", atomName(req->target).c_str());
     xcb_selection_notify_event_t ev{};
     ev.response_type = XCB_SELECTION_NOTIFY;
     ev.time = req->time;
@@ -154,13 +166,21 @@ int main(int argc, char** argv)
     xcb_flush(c);
     pump([](int type, xcb_generic_event_t*) { return type == XCB_MAP_NOTIFY; }, std::chrono::seconds(5));
 
-    // The first copy finds the popup window.
-    copy(words[0]);
+    // Copies until the spy, which may still be loading its dictionary and
+    // sees no copy made before it watches, shows its popup.
     xcb_window_t popup = 0;
-    const auto findEnd = Clock::now() + std::chrono::seconds(20);
+    const auto findEnd = Clock::now() + std::chrono::seconds(60);
     while (!popup && Clock::now() < findEnd) {
-        pump([](int, xcb_generic_event_t*) { return false; }, std::chrono::milliseconds(100));
+        copy(words[0]);
+        pump([](int, xcb_generic_event_t*) { return false; }, std::chrono::milliseconds(500));
         popup = findWindow(screen->root, "Glancio Book");
+        if (popup) {
+            auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, popup), nullptr);
+            const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attrs);
+            if (!viewable)
+                popup = 0;
+        }
     }
     if (!popup) {
         std::fprintf(stderr, "the popup window did not appear\n");
@@ -177,11 +197,17 @@ int main(int argc, char** argv)
         std::free(attrs);
         if (!viewable)
             return true;
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, self, XCB_CURRENT_TIME);
-        xcb_flush(c);
-        return pump([&](int type, xcb_generic_event_t* e) {
-            return type == XCB_UNMAP_NOTIFY && reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window == popup;
-        }, std::chrono::seconds(5));
+        // The window manager may hand the focus to the popup after it is
+        // mapped; take it back until the popup hides.
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, self, XCB_CURRENT_TIME);
+            xcb_flush(c);
+            if (pump([&](int type, xcb_generic_event_t* e) {
+                    return type == XCB_UNMAP_NOTIFY && reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window == popup;
+                }, std::chrono::milliseconds(200)))
+                return true;
+        }
+        return false;
     };
     pump([](int, xcb_generic_event_t*) { return false; }, std::chrono::milliseconds(300));
     if (!hide()) {
