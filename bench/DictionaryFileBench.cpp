@@ -263,6 +263,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     struct Figures {
         double secondsPerIteration = 0;
+        double cpuSecondsPerIteration = 0;
         double terms = 0;
         double bytesPerSecond = 0;
         double peakPerTerm = 0;
@@ -277,6 +278,7 @@ public:
                 continue;
             Figures f;
             f.secondsPerIteration = run.real_accumulated_time / double(run.iterations);
+            f.cpuSecondsPerIteration = run.cpu_accumulated_time / double(run.iterations);
             auto counter = [&](const char* name) {
                 auto it = run.counters.find(name);
                 return it == run.counters.end() ? 0.0 : double(it->second);
@@ -303,7 +305,10 @@ int main(int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-10s %-10s %12s %10s %12s %9s %8s\n", "terms", "operation", "ns/term", "MB/s", "peak B/term", "ratio", "target");
+    // Wall time is what a user waits for; CPU time (user and system) is
+    // steadier on a busy machine. Both ratios are printed.
+    std::printf("\n%-8s %-10s %10s %10s %9s %8s %12s %10s %10s %7s\n", "terms", "operation", "ns/term", "cpu ns/term",
+                "MB/s", "", "peak B/term", "wall ratio", "cpu ratio", "target");
     const char* sizes[] = {"10000", "100000", "1000000"};
     struct Pair {
         const char* name;
@@ -321,14 +326,19 @@ int main(int argc, char** argv)
                 continue;
             const auto& o = ours->second;
             const auto& b = base->second;
-            const double ratio = o.secondsPerIteration / b.secondsPerIteration;
             for (const auto* row : {&o, &b}) {
-                std::printf("%-10s %-10s %12.1f %10.1f %12s %9s %8s\n", size,
-                            row == &o ? p.name : "  baseline", row->secondsPerIteration * 1e9 / row->terms,
-                            row->bytesPerSecond / 1e6,
-                            row->peakPerTerm > 0 ? std::to_string(int(row->peakPerTerm)).c_str() : "",
-                            row == &o ? (std::to_string(ratio).substr(0, 4) + "x").c_str() : "",
-                            row == &o && std::string(p.name) != "safe-save" ? "1.5x" : "");
+                const bool mine = row == &o;
+                char wall[16] = "";
+                char cpu[16] = "";
+                if (mine) {
+                    std::snprintf(wall, sizeof wall, "%.2fx", o.secondsPerIteration / b.secondsPerIteration);
+                    std::snprintf(cpu, sizeof cpu, "%.2fx", o.cpuSecondsPerIteration / b.cpuSecondsPerIteration);
+                }
+                std::printf("%-8s %-10s %10.1f %10.1f %9.1f %8s %12s %10s %10s %7s\n", size, mine ? p.name : "  baseline",
+                            row->secondsPerIteration * 1e9 / row->terms, row->cpuSecondsPerIteration * 1e9 / row->terms,
+                            row->bytesPerSecond / 1e6, "",
+                            row->peakPerTerm > 0 ? std::to_string(int(row->peakPerTerm)).c_str() : "", wall, cpu,
+                            mine && std::string(p.name) != "safe-save" ? "1.5x" : "");
             }
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The string-to-string map of the framework: unique keys compared byte for
-// byte, no order that means anything (iteration runs in insertion order,
+// The string-to-string map of the framework: unique keys compared exactly
+// (two keys are one only when their text is identical), no order that means anything (iteration runs in insertion order,
 // a removal moving the last entry into the gap), and Serialize in the
 // archive's collection form: the count, then each key and value as strings.
 //
@@ -9,7 +9,8 @@
 // string forms (Windows-1251 where the text fits, else UTF-16), packed one
 // after another in large blocks, with a hash index of entry numbers: a save
 // copies bytes, a load stores them as read, and Russian text takes one byte
-// a letter. Because no CString is stored, operator[] returns a small
+// a letter. Text that is not valid UTF-8 is stored with U+FFFD in place of
+// the bad bytes. Because no CString is stored, operator[] returns a small
 // reference object rather than a CString&: assign to it, or read it as a
 // CString.
 //
