@@ -1,8 +1,10 @@
 // Speed of the term list with generated dictionaries of 100,000 and
 // 1,000,000 terms (offscreen):
-//   fill       opening the file to the filled list (load, reset, one add per
-//              term in the map's order, each add measured and sorted in)
-//   keystroke  one search keystroke: find from item 0, scroll, select, paint
+//   fill       opening the file to the filled list: the document reads the
+//              file, the form's first update refills its list (reset, one add
+//              per term in the map's order, each add measured and sorted in)
+//   keystroke  one character typed into the search field: its handler finds
+//              from item 0, scrolls and selects; then the list is painted
 //   page       painting one page of the list after a jump to a far item
 // beside the floor of the same run: loading the file, measuring every
 // translation once with the same font (QFontMetrics, word wrap) and sorting
@@ -26,10 +28,17 @@
 #include <string>
 #include <vector>
 
+#include <QLineEdit>
+
+#include "CommandIds.h"
 #include "DC.h"
+#include "DictionaryDoc.h"
 #include "DictionaryFile.h"
+#include "DictionarySrchView.h"
+#include "FrameWnd.h"
 #include "OwnerDrawListBox.h"
 #include "RegistrySettings.h"
+#include "ResourcePath.h"
 #include "TermListBox.h"
 
 namespace {
@@ -61,6 +70,8 @@ const bool g_settingsReady = PrepareSettings();
 } // namespace
 
 CRegistrySettings theSettings;
+HKL g_hklEnglish = 0x04090409;
+HKL g_hklRussian = 0x04190419;
 
 namespace {
 
@@ -116,30 +127,33 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The editor's form on a document of its own, shown offscreen.
 struct Form {
     Form()
     {
-        box.setSorted(true);
-        box.setVariableHeight(true);
-        // The list of the form: 244 x 145 dialog units.
-        box.resize(366, 236);
-        box.show();
-        list.SubclassWindow(&box);
+        doc.m_bAutoDelete = FALSE;
+        view = new CDictionarySrchView;
+        CCreateContext context;
+        context.m_pCurrentDoc = &doc;
+        view->Create(nullptr, AFX_IDW_PANE_FIRST, &context);
+        view->GetSafeWidget()->show();
     }
-    OwnerDrawListBox box;
-    CTermListBox list;
+    ~Form() { view->DestroyWindow(); }
+    OwnerDrawListBox& box() const { return *qobject_cast<OwnerDrawListBox*>(view->m_termList.GetSafeWidget()); }
+    QLineEdit& search() const { return *qobject_cast<QLineEdit*>(view->GetDlgItemWidget(IDC_SEARCH_WORD)); }
+
+    CDictionaryDoc doc;
+    CDictionarySrchView* view = nullptr;
 };
 
-// Open to filled list, as the view's refill does it.
-double TimeFill(const CString& path, Form& form, CMapStringToString& terms)
+// Open to filled list, as the editor opens a document into its view.
+double TimeFill(const CString& path, Form& form)
 {
     QElapsedTimer t;
     t.start();
-    LoadTermFile(path, terms);
-    form.list.ResetTerms();
-    for (const auto& [term, translation] : terms)
-        form.list.AddTerm(term, translation);
-    form.box.updateNow();
+    form.doc.OnOpenDocument(path);
+    form.view->OnInitialUpdate();
+    form.box().updateNow();
     return Ms(t.nsecsElapsed());
 }
 
@@ -169,19 +183,13 @@ double TimeFloor(const CString& path, const QWidget& window)
     return ms;
 }
 
-// One keystroke of the search: the search handler's list messages and the paint.
-double TimeKeystroke(Form& form, const CString& text)
+// One character typed at the end of the search field, and the paint.
+double TimeKeystroke(Form& form, QChar c)
 {
     QElapsedTimer t;
     t.start();
-    int found = static_cast<int>(form.list.SendMessage(LB_FINDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
-    if (found != LB_ERR) {
-        form.list.SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(found));
-        form.list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(found));
-    } else {
-        form.list.SendMessage(LB_SETCURSEL, 0);
-    }
-    form.box.updateNow();
+    form.search().insert(QString(c));
+    form.box().updateNow();
     return Ms(t.nsecsElapsed());
 }
 
@@ -189,67 +197,9 @@ double TimePage(Form& form, int top)
 {
     QElapsedTimer t;
     t.start();
-    form.list.SetTopIndex(top);
-    form.box.updateNow();
+    form.view->m_termList.SetTopIndex(top);
+    form.box().updateNow();
     return Ms(t.nsecsElapsed());
-}
-
-// Where the fill's time goes: the load, the adds without measuring, and the
-// measuring through a context per item or through one context.
-void Breakdown(const CString& file, int count)
-{
-    QElapsedTimer t;
-    CMapStringToString terms;
-    t.start();
-    LoadTermFile(file, terms);
-    const double load = Ms(t.nsecsElapsed());
-    Form form;
-    form.box.setVariableHeight(false);
-    form.list.ResetTerms();
-    t.restart();
-    for (const auto& [term, translation] : terms)
-        form.list.AddTerm(term, translation);
-    const double adds = Ms(t.nsecsElapsed());
-    CRect rect;
-    form.list.GetClientRect(&rect);
-    rect.right -= 10;
-    t.restart();
-    for (const auto& [term, translation] : terms) {
-        CDC dc;
-        dc.AttachWindow(&form.box);
-        CRect r = rect;
-        dc.DrawText(translation, &r, DT_CALCRECT | DT_WORDBREAK);
-    }
-    const double perItem = Ms(t.nsecsElapsed());
-    t.restart();
-    CDC dc;
-    dc.AttachWindow(&form.box);
-    for (const auto& [term, translation] : terms) {
-        CRect r = rect;
-        dc.DrawText(translation, &r, DT_CALCRECT | DT_WORDBREAK);
-    }
-    const double oneDc = Ms(t.nsecsElapsed());
-    const QFontMetrics metrics(gdi::toQFont(LOGFONT{}), &form.box);
-    t.restart();
-    for (const auto& [term, translation] : terms)
-        metrics.boundingRect(QRect(0, 0, rect.Width(), 1 << 20), Qt::TextWordWrap, QString::fromStdString(translation));
-    const double floorMeasure = Ms(t.nsecsElapsed());
-    const QFontMetrics systemMetrics(CFont::FromHandle(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)))->qFont(), &form.box);
-    t.restart();
-    for (const auto& [term, translation] : terms)
-        systemMetrics.boundingRect(QRect(0, 0, rect.Width(), 1 << 20), Qt::TextWordWrap, QString::fromStdString(translation));
-    const double systemMeasure = Ms(t.nsecsElapsed());
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QCollatorSortKey> keys;
-    t.restart();
-    for (const auto& [term, translation] : terms)
-        keys.push_back(collator.sortKey(QString::fromStdString(term)));
-    std::sort(keys.begin(), keys.end(), [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
-    const double sortKeys = Ms(t.nsecsElapsed());
-    std::printf("%9d terms  floor parts: measure %.1f ms (system font %.1f ms), keys and sort %.1f ms\n", count, floorMeasure, systemMeasure, sortKeys);
-    std::printf("%9d terms  load %.1f ms  adds unmeasured %.1f ms  DrawText measure: context per item %.1f ms, one context %.1f ms\n",
-                count, load, adds, perItem, oneDc);
 }
 
 void Run(int count, bool full)
@@ -262,30 +212,31 @@ void Run(int count, bool full)
     double fill = 1e300;
     double floor = 1e300;
     auto form = std::make_unique<Form>();
-    CMapStringToString terms;
     for (int i = 0; i < runs; ++i) {
         if (i > 0)
             form = std::make_unique<Form>();
-        fill = std::min(fill, TimeFill(file, *form, terms));
-        floor = std::min(floor, TimeFloor(file, *form->box.viewport()));
+        fill = std::min(fill, TimeFill(file, *form));
+        floor = std::min(floor, TimeFloor(file, *form->box().viewport()));
     }
     std::printf("%9d terms  fill %9.1f ms (%.2f us a term)  floor %9.1f ms  ratio %.2f (target <= 1.5)\n", count,
                 fill, fill * 1000 / count, floor, fill / floor);
     std::fflush(stdout);
-    if (qEnvironmentVariableIsSet("VIEW_BENCH_BREAKDOWN"))
-        Breakdown(file, count);
     if (!full)
         return;
 
-    // Keystrokes: prefixes of terms from across the list, one letter more each time.
+    // Keystrokes: the first letters of terms from across the list, one at a
+    // time, and a prefix no term has, which searches the whole list.
     std::mt19937 rng(7);
     std::vector<double> keys;
     for (int i = 0; i < 40; ++i) {
-        const CString term = form->list.GetTerm(static_cast<int>(rng() % static_cast<unsigned>(count)));
-        for (std::size_t n = 1; n <= std::min<std::size_t>(term.size(), 4); ++n)
-            keys.push_back(TimeKeystroke(*form, term.substr(0, n)));
+        const CString term = form->view->m_termList.GetTerm(static_cast<int>(rng() % static_cast<unsigned>(count)));
+        form->search().clear();
+        for (std::size_t n = 0; n < std::min<std::size_t>(term.size(), 4); ++n)
+            keys.push_back(TimeKeystroke(*form, QChar(term[n])));
     }
-    keys.push_back(TimeKeystroke(*form, "zzzzzz")); // not found: back to the top
+    form->search().clear();
+    for (char c : std::string("zzzzzz"))
+        keys.push_back(TimeKeystroke(*form, QChar(c)));
     std::vector<double> pages;
     for (int i = 0; i < 60; ++i)
         pages.push_back(TimePage(*form, static_cast<int>(rng() % static_cast<unsigned>(count))));
@@ -301,6 +252,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    framework::setResourceRoot(":/dictionary");
     if (!g_settingsReady)
         return 2;
     std::vector<int> sizes = {10'000, 100'000, 1'000'000};

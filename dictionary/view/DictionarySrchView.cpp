@@ -1,16 +1,206 @@
 #include "DictionarySrchView.h"
 
+#include "DataExchange.h"
+#include "DictionaryDoc.h"
+#include "MessageBox.h"
+
 IMPLEMENT_DYNCREATE(CDictionarySrchView, CFormView)
 
 BEGIN_MESSAGE_MAP(CDictionarySrchView, CFormView)
+    // The search runs on the update notification; the change one is not handled.
+    OnEnUpdate(IDC_SEARCH_WORD, &CDictionarySrchView::OnUpdateSearchWord),
+    OnEnSetFocus(IDC_SEARCH_WORD, &CDictionarySrchView::OnSetFocusEnglish),
+    OnEnSetFocus(IDC_ENGLISH_TERM, &CDictionarySrchView::OnSetFocusEnglish),
+    OnEnSetFocus(IDC_RUSSIAN_TERM, &CDictionarySrchView::OnSetFocusRussian),
+    OnBnClicked(IDC_ADD_TERM, &CDictionarySrchView::OnAddTerm),
+    OnBnClicked(IDC_DELETE_TERM, &CDictionarySrchView::OnDeleteTerm),
+    OnBnClicked(IDC_EDIT_TERM, &CDictionarySrchView::OnEditTerm),
+    OnBnClicked(IDC_INSERT_TERM, &CDictionarySrchView::OnInsertTerm),
+    OnLbnSelChange(IDC_TERM_LIST, &CDictionarySrchView::OnSelChangeTermList),
+    OnWmRButtonUp(&CDictionarySrchView::OnRButtonUp),
 END_MESSAGE_MAP()
 
-CDictionarySrchView::CDictionarySrchView() : CFormView(131) {}
+namespace {
+constexpr int kSearchLimit = 50;
+const char kNothingToAdd[] = "Нечего добавлять!";
+const char kNothingToInsert[] = "Нечего вставлять!";
+} // namespace
 
-void CDictionarySrchView::RefillTermList() {}
+CDictionarySrchView::CDictionarySrchView() : CFormView(IDD) {}
 
-void CDictionarySrchView::OnUpdate(CView*, LPARAM, void*)
+CDictionarySrchView::~CDictionarySrchView() = default;
+
+CDictionaryDoc* CDictionarySrchView::GetDocument() const
 {
-    // The document changed under the view (a save took in the spy's words).
+    return static_cast<CDictionaryDoc*>(m_pDocument);
+}
+
+void CDictionarySrchView::DoDataExchange(CDataExchange* pDX)
+{
+    CFormView::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_INSERT_TERM, m_btnInsert);
+    DDX_Control(pDX, IDC_EDIT_TERM, m_btnEdit);
+    DDX_Control(pDX, IDC_DELETE_TERM, m_btnDelete);
+    DDX_Control(pDX, IDC_ADD_TERM, m_btnAdd);
+    DDX_Control(pDX, IDC_TERM_LIST, m_termList);
+    DDX_Text(pDX, IDC_SEARCH_WORD, m_strSearch);
+    DDV_MaxChars(pDX, m_strSearch, kSearchLimit);
+    DDX_Text(pDX, IDC_ENGLISH_TERM, m_strEnglish);
+    DDX_Text(pDX, IDC_RUSSIAN_TERM, m_strRussian);
+}
+
+void CDictionarySrchView::OnInitialUpdate()
+{
+    // Binds the controls first: the refill talks to the bound list. The
+    // fields and the buttons keep what they showed for the last document.
+    CFormView::OnInitialUpdate();
     RefillTermList();
+    UpdateData(FALSE);
+}
+
+void CDictionarySrchView::OnUpdate(CView*, LPARAM lHint, void*)
+{
+    // A save took in terms that the other program wrote meanwhile.
+    if (lHint == kHintTermsMerged)
+        RefillTermList();
+}
+
+void CDictionarySrchView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CFormView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+void CDictionarySrchView::OnActivateFrame(UINT nState, CFrameWnd* pFrameWnd)
+{
+    CFormView::OnActivateFrame(nState, pFrameWnd);
+}
+
+void CDictionarySrchView::RefillTermList()
+{
+    m_termList.ResetTerms();
+    // The map's own order; the list sorts the items itself.
+    const CMapStringToString& terms = GetDocument()->m_terms;
+    CString term;
+    CString translation;
+    for (POSITION pos = terms.GetStartPosition(); pos;) {
+        terms.GetNextAssoc(pos, term, translation);
+        m_termList.AddTerm(term, translation);
+    }
+}
+
+BOOL CDictionarySrchView::FindAndSelectTerm(const CString& text)
+{
+    // From item 0 on: items 1, 2, ... are tried first, item 0 last.
+    const int index = static_cast<int>(m_termList.SendMessage(LB_FINDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    if (index == LB_ERR)
+        return FALSE;
+    m_termList.SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index));
+    m_termList.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index));
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDictionarySrchView::OnUpdateSearchWord()
+{
+    UpdateData(TRUE);
+    const bool empty = m_strSearch.empty();
+    if (!FindAndSelectTerm(m_strSearch) || empty)
+        m_termList.SendMessage(LB_SETCURSEL, 0);
+}
+
+void CDictionarySrchView::OnSetFocusEnglish()
+{
+    ActivateKeyboardLayout(g_hklEnglish, KLF_REORDER);
+}
+
+void CDictionarySrchView::OnSetFocusRussian()
+{
+    ActivateKeyboardLayout(g_hklRussian, KLF_REORDER);
+}
+
+void CDictionarySrchView::OnAddTerm()
+{
+    UpdateData(TRUE);
+    if (m_strEnglish.empty() || m_strRussian.empty()) {
+        AfxMessageBox(kNothingToAdd, MB_OK);
+        return;
+    }
+    m_termList.AddTerm(m_strEnglish, m_strRussian);
+    GetDocument()->m_terms[m_strEnglish] = m_strRussian;
+    GetDocument()->SetModifiedFlag(TRUE);
+    m_strEnglish.clear();
+    m_strRussian.clear();
+    UpdateData(FALSE);
+}
+
+void CDictionarySrchView::OnDeleteTerm()
+{
+    const int selected = static_cast<int>(m_termList.SendMessage(LB_GETCURSEL));
+    if (selected == LB_ERR)
+        return;
+    GetDocument()->m_terms.RemoveKey(m_termList.GetTerm(selected));
+    GetDocument()->SetModifiedFlag(TRUE);
+    m_termList.SendMessage(LB_DELETESTRING, static_cast<WPARAM>(selected));
+    m_btnAdd.EnableWindow(TRUE);
+    m_btnDelete.EnableWindow(FALSE);
+    m_btnEdit.EnableWindow(FALSE);
+}
+
+void CDictionarySrchView::OnEditTerm()
+{
+    m_btnAdd.EnableWindow(FALSE);
+    m_btnDelete.EnableWindow(FALSE);
+    m_btnEdit.EnableWindow(FALSE);
+    m_btnInsert.EnableWindow(TRUE);
+    const int selected = static_cast<int>(m_termList.SendMessage(LB_GETCURSEL));
+    if (selected == LB_ERR) {
+        m_strEnglish.clear();
+        m_strRussian.clear();
+    } else {
+        m_strEnglish = m_termList.GetTerm(selected);
+        // A term the map lacks gives an empty translation and adds nothing.
+        m_strRussian.clear();
+        GetDocument()->m_terms.Lookup(m_strEnglish, m_strRussian);
+    }
+    UpdateData(FALSE);
+}
+
+void CDictionarySrchView::OnInsertTerm()
+{
+    UpdateData(TRUE);
+    if (m_strEnglish.empty() || m_strRussian.empty()) {
+        AfxMessageBox(kNothingToInsert, MB_OK);
+        return;
+    }
+    const int selected = static_cast<int>(m_termList.SendMessage(LB_GETCURSEL));
+    if (selected == LB_ERR)
+        return;
+    GetDocument()->m_terms.RemoveKey(m_termList.GetTerm(selected));
+    m_termList.SendMessage(LB_DELETESTRING, static_cast<WPARAM>(selected));
+    // In the old item's place, unsorted until the next refill.
+    m_termList.InsertTerm(selected, m_strEnglish, m_strRussian);
+    GetDocument()->m_terms[m_strEnglish] = m_strRussian;
+    GetDocument()->SetModifiedFlag(TRUE);
+    m_strEnglish.clear();
+    m_strRussian.clear();
+    m_btnAdd.EnableWindow(TRUE);
+    m_btnDelete.EnableWindow(FALSE);
+    m_btnEdit.EnableWindow(FALSE);
+    m_btnInsert.EnableWindow(FALSE);
+    UpdateData(FALSE);
+}
+
+void CDictionarySrchView::OnSelChangeTermList()
+{
+    if (m_termList.SendMessage(LB_GETCURSEL) == LB_ERR)
+        return;
+    m_btnAdd.EnableWindow(TRUE);
+    m_btnDelete.EnableWindow(TRUE);
+    m_btnEdit.EnableWindow(TRUE);
+}
+
+void CDictionarySrchView::OnRButtonUp(UINT nFlags, CPoint point)
+{
+    // Default processing only: the view has no context menu.
+    CFormView::OnRButtonUp(nFlags, point);
 }

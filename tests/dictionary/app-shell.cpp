@@ -4,6 +4,7 @@
 // the menu, help, the recent files, dropped files and the shell registration.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -112,7 +113,10 @@ protected:
     // Settings with DefaultDocument = value (none: no such value), then start-up.
     BOOL startWith(std::optional<CString> defaultDocument)
     {
-        std::string values = "\"EnglishFontName\"=\"Arial\"\n";
+        // The term font as the installation writes it; the view reads it when it fills its list.
+        std::string values = "\"EnglishFontName\"=\"Arial\"\n"
+                             "\"EnglishFontHeight\"=dword:fffffff3\n"
+                             "\"EnglishFontColor\"=dword:00800000\n";
         if (defaultDocument)
             values += "\"DefaultDocument\"=\"" + *defaultDocument + "\"\n";
         test::WriteSettings(values);
@@ -285,6 +289,7 @@ TEST_F(EditorTest, CtrlSDoesNothingWhileUnmodifiedAndSavesWhenModified)
 {
     ASSERT_TRUE(startWith(CString()));
     QWidget* w = frame()->GetSafeWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w)); // keys reach the active window
     QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(chooserRequests.empty()) << "an unmodified untitled document is not saved";
 
@@ -325,6 +330,7 @@ TEST_F(EditorTest, NewAfterChangesAsksToSaveThenLeavesAnEmptyDictionary)
     }
     {
         test::MessageBoxRecorder boxes(IDNO);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame()->GetSafeWidget()));
         QTest::keyClick(frame()->GetSafeWidget(), Qt::Key_N, Qt::ControlModifier);
         ASSERT_EQ(boxes.shown().size(), 1u);
     }
@@ -460,8 +466,8 @@ TEST_F(EditorTest, StatusBarPanesAndTheLockKeys)
     EXPECT_EQ(bar.PaneLabel(0)->text(), QStringLiteral("Готово"));
 }
 
-// Runs command by key, answers the modal window it opens with Esc and
-// returns that window's title.
+// Runs a command by its key, cancels the modal window it opens and returns
+// that window's title.
 QString modalTitleAfter(QWidget* frameWidget, Qt::Key key)
 {
     QString title;
@@ -469,7 +475,10 @@ QString modalTitleAfter(QWidget* frameWidget, Qt::Key key)
         QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000);
         if (QWidget* modal = QApplication::activeModalWidget()) {
             title = modal->windowTitle();
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Escape);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
         }
     });
     QTest::keyClick(frameWidget, key, Qt::ControlModifier);
@@ -480,6 +489,7 @@ TEST_F(EditorTest, CtrlPOpensTheSettingsSheetLikeTheMenuBarCommand)
 {
     ASSERT_TRUE(startWith(CString()));
     test::MessageBoxRecorder boxes;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()->GetSafeWidget()));
     EXPECT_EQ(modalTitleAfter(frame()->GetSafeWidget(), Qt::Key_P), QStringLiteral("Установки Словаря"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

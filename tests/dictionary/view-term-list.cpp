@@ -186,6 +186,9 @@ TEST_F(TermListTest, WrappedTranslationsAddWholeLines)
     list.AddTerm("b", longTranslation);
     CRect client;
     list.GetClientRect(&client);
+    // The hidden list's viewport, inside its frame, not a default size.
+    EXPECT_GT(client.Width(), 280);
+    EXPECT_LT(client.Width(), 300);
     CRect measure(0, 0, client.right - 10, 0);
     const int lines = dc.DrawText(longTranslation, &measure, DT_CALCRECT | DT_WORDBREAK) / translationLine;
     EXPECT_GT(lines, 2);

@@ -55,6 +55,22 @@ std::vector<AccessibleNode> AccessibleNode::findAll(const QString& role) const
     return findAll([&](const AccessibleNode& n) { return n.role() == role; });
 }
 
+std::string AccessibleNode::outline(int depth) const
+{
+    std::string out = std::string(static_cast<size_t>(depth) * 2, ' ') + role().toStdString() + " '" + name().toStdString() + "'";
+    if (hasText())
+        out += " text='" + text().toStdString() + "'";
+    if (!description().isEmpty())
+        out += " description='" + description().toStdString() + "'";
+    for (const char* s : {"focused", "selected", "enabled", "showing"})
+        if (is(QString::fromLatin1(s)))
+            out += std::string(" [") + s + "]";
+    out += "\n";
+    for (const AccessibleNode& c : children())
+        out += c.outline(depth + 1);
+    return out;
+}
+
 AtSpiBus::AtSpiBus(XSession& session) : m_session(session)
 {
     if (!session.isRunning())

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "glancio-XSession.h"
@@ -30,6 +31,9 @@ struct AccessibleNode {
     // Every object below this one (depth first) that matches.
     std::vector<AccessibleNode> findAll(const std::function<bool(const AccessibleNode&)>& match) const;
     std::vector<AccessibleNode> findAll(const QString& role) const;
+    // One line per object, indented by depth: role, name, text, description
+    // and the states that tests look at; for failure messages.
+    std::string outline(int depth = 0) const;
 };
 
 class AtSpiBus {

@@ -4,8 +4,6 @@
 // reached by Tab.
 #include "accessibility-ProgramFixture.h"
 
-#include <QJsonDocument>
-
 namespace e2e {
 namespace {
 
@@ -41,8 +39,12 @@ TEST_F(SpyAccessibility, TheCopiedWordItsTranslationAndTheCountAreRead)
 {
     ASSERT_TRUE(x.copyText("apple\n"));
     EXPECT_TRUE(waitForTree([](const AccessibleNode& r) { return shows(r, "Apple", "яблоко", "- 3 -"); }))
-        << QJsonDocument(root.json).toJson().toStdString();
+        << root.outline();
     EXPECT_EQ(namesOf(buttons(root)), QStringList{"Insert word"});
+    QStringList windows;
+    for (const AccessibleNode& w : root.children())
+        windows << w.role() + u' ' + w.name();
+    EXPECT_EQ(windows, QStringList{"dialog Glancio Book"});
     const auto field = fields(root);
     ASSERT_EQ(field.size(), 1u);
     EXPECT_EQ(field.front().name(), "Apple") << "the translation field is named by its word";

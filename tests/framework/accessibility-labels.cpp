@@ -102,3 +102,48 @@ TEST(AccessibleLabels, ThePopupsTranslationFieldIsNamedByItsWord)
     word->setText(QStringLiteral("Apple"));
     EXPECT_EQ(nameOf(dialog, 1000), "Apple") << "the name follows the word shown";
 }
+
+TEST(AccessibleLabels, AFieldWithoutLabelTakesACheckBoxsColonCaptionOrItsGroupsCaption)
+{
+    // The settings page: a path under "open automatically:", a font sample
+    // in the font group, a field with a name of its own.
+    DLGTEMPLATE page;
+    page.size = CSize(264, 257);
+    page.controls = {
+        control(0xFFFF, "BUTTON", "", 5, 2, 255, 44, BS_GROUPBOX),
+        control(1032, "BUTTON", "Автоматически открывать документ:", 10, 11, 139, 10, BS_AUTOCHECKBOX | WS_TABSTOP),
+        control(1037, "BUTTON", "Обзор...", 200, 10, 49, 13, BS_PUSHBUTTON | WS_TABSTOP),
+        control(1035, "EDIT", "", 15, 25, 235, 13, ES_AUTOHSCROLL | WS_BORDER),
+        control(0xFFFF, "BUTTON", "&Шрифт английского термина", 5, 48, 255, 60, BS_GROUPBOX),
+        control(1053, "EDIT", "", 15, 64, 80, 18, ES_CENTER | WS_BORDER | WS_TABSTOP),
+        control(1075, "BUTTON", "Изменить...", 102, 67, 59, 13, BS_PUSHBUTTON | WS_TABSTOP),
+        control(1040, "EDIT", "", 15, 200, 80, 18, WS_BORDER | WS_TABSTOP),
+        control(1041, "BUTTON", "Without colon", 15, 150, 80, 10, BS_AUTOCHECKBOX | WS_TABSTOP),
+        control(1042, "EDIT", "", 15, 162, 80, 12, WS_BORDER | WS_TABSTOP),
+    };
+    QWidget dialog;
+    AfxCreateDialogControls(page, &dialog);
+    EXPECT_EQ(nameOf(dialog, 1035), "Автоматически открывать документ:");
+    EXPECT_EQ(nameOf(dialog, 1053), "Шрифт английского термина");
+    EXPECT_EQ(nameOf(dialog, 1040), "") << "nothing names it";
+    EXPECT_EQ(nameOf(dialog, 1042), "") << "a check box without a colon is no label";
+    EXPECT_EQ(nameOf(dialog, 1032), "Автоматически открывать документ:") << "the check box keeps its caption";
+}
+
+TEST(AccessibleLabels, ADialogMadeFromATemplateIsReadAsADialog)
+{
+    QWidget dialog(nullptr, Qt::Dialog);
+    afx::stamp(&dialog, 0, "#32770", WS_POPUP | WS_CAPTION, 0);
+    dialog.setWindowTitle(QStringLiteral("О программе"));
+    DLGTEMPLATE tmpl;
+    tmpl.controls = {control(0xFFFF, "STATIC", "Словарь.", 64, 7, 48, 10, SS_NOPREFIX)};
+    AfxCreateDialogControls(tmpl, &dialog);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&dialog);
+    EXPECT_EQ(a->role(), QAccessible::Dialog);
+    EXPECT_EQ(a->text(QAccessible::Name), "О программе");
+    ASSERT_EQ(a->childCount(), 1);
+    EXPECT_EQ(a->child(0)->text(QAccessible::Name), "Словарь.");
+
+    QWidget plain(nullptr, Qt::Dialog); // a window of another kind keeps Qt's reading
+    EXPECT_NE(QAccessible::queryAccessibleInterface(&plain)->role(), QAccessible::Dialog);
+}

@@ -1,13 +1,16 @@
 #include "AccessibleFactory_p.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QCoreApplication>
 
-#include <mutex>
 
 #include "OwnerDrawButton.h"
 #include "OwnerDrawButtonAccessible.h"
 #include "OwnerDrawListBox.h"
 #include "OwnerDrawListBoxAccessible.h"
+#include "WidgetProperties_p.h"
 
 namespace {
 
@@ -21,6 +24,13 @@ QAccessibleInterface* ownerDrawInterface(const QString& className, QObject* obje
     if (className == QLatin1String("OwnerDrawButton"))
         if (auto* button = qobject_cast<OwnerDrawButton*>(object))
             return new OwnerDrawButtonAccessible(button);
+    // A dialog made from a template is a plain widget: readers are told it
+    // is a dialog, so that they announce it when it comes up.
+    if (className == QLatin1String("QWidget") && object->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(object);
+        if (w->isWindow() && afx::widgetClass(w) == "#32770")
+            return new QAccessibleWidget(w, QAccessible::Dialog);
+    }
     return nullptr;
 }
 
@@ -54,8 +64,14 @@ void setAccessibilityAnnouncementSink(std::function<void(QAccessibleEvent&)> sin
 
 void installAccessibleFactory()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(ownerDrawInterface); });
+    // Qt's own widget factory comes with the application object; ours goes
+    // in after it, so that it is asked first.
+    static bool installed = false;
+    if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    installed = true;
+    QAccessible::installFactory(ownerDrawInterface);
 }
 
 } // namespace afx
+

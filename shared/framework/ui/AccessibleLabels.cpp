@@ -1,11 +1,15 @@
 #include "AccessibleLabels_p.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
+
+#include "AccessibleFactory_p.h"
 
 namespace {
 
@@ -42,12 +46,44 @@ int gapBetween(const QRect& label, const QRect& field)
     return -1;
 }
 
+QString readable(const QString& caption)
+{
+    QString text = caption;
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text.trimmed();
+}
+
+// The caption of a check box ending in a colon before the field, else of the
+// group box around it; empty when neither.
+QString captionNaming(const QWidget* dialog, const QWidget* field)
+{
+    int bestGap = -1;
+    QString best;
+    for (QObject* child : dialog->children()) {
+        auto* box = qobject_cast<QCheckBox*>(child);
+        if (!box || !readable(box->text()).endsWith(u':'))
+            continue;
+        const int gap = gapBetween(box->geometry(), field->geometry());
+        if (gap >= 0 && (bestGap < 0 || gap < bestGap))
+            bestGap = gap, best = readable(box->text());
+    }
+    if (!best.isEmpty())
+        return best;
+    for (QObject* child : dialog->children()) {
+        auto* group = qobject_cast<QGroupBox*>(child);
+        if (group && !readable(group->title()).isEmpty() && group->geometry().contains(field->geometry()))
+            return readable(group->title());
+    }
+    return {};
+}
+
 } // namespace
 
 namespace afx {
 
 void labelFieldsByPosition(QWidget* dialog)
 {
+    installAccessibleFactory();
     std::vector<QLabel*> labels;
     std::vector<QWidget*> fields;
     for (QObject* child : dialog->children()) {
@@ -83,6 +119,14 @@ void labelFieldsByPosition(QWidget* dialog)
             continue;
         p.label->setBuddy(p.field);
         named.push_back(p.field);
+    }
+
+    for (QWidget* field : fields) {
+        if (std::find(named.begin(), named.end(), field) != named.end())
+            continue;
+        const QString name = captionNaming(dialog, field);
+        if (!name.isEmpty())
+            field->setAccessibleName(name);
     }
 }
 

@@ -6,6 +6,9 @@
 // its row or right above it, which becomes the label's buddy (Qt's way of
 // naming a field by a label). Labels with a '&' are left alone, since a buddy
 // would turn it into a mnemonic and change what the label shows.
+// A field no label names takes the caption of a check box ending in a colon
+// right above or before it ("Open automatically:" over a path), or else the
+// caption of the group box it lies in.
 class QWidget;
 
 namespace afx {

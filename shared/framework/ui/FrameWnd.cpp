@@ -210,7 +210,39 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
         DestroyWindow(); // deletes this frame
         return FALSE;
     }
+    InstallAccelerators();
     return TRUE;
+}
+
+void CFrameWnd::InstallAccelerators()
+{
+    // Window shortcuts: Qt matches them in every keyboard layout (Ctrl+N also
+    // with the Russian layout active) and before the focused field. A command
+    // nobody handles gets none, so its keys stay with the field (Ctrl+C).
+    QWidget* w = GetSafeWidget();
+    for (const ACCELENTRY& a : m_accelerators) {
+        auto* action = new QAction(w);
+        action->setProperty("afxCommand", a.id);
+        action->setShortcut(QKeySequence::fromString(QString::fromStdString(a.key), QKeySequence::PortableText));
+        action->setShortcutContext(Qt::WindowShortcut);
+        const UINT id = a.id;
+        QObject::connect(action, &QAction::triggered, w, [this, id] { ExecuteCommand(id); });
+        w->addAction(action);
+        m_acceleratorActions.push_back(action);
+    }
+    UpdateAccelerators();
+}
+
+void CFrameWnd::UpdateAccelerators()
+{
+    for (const QPointer<QAction>& action : m_acceleratorActions) {
+        if (!action)
+            continue;
+        AFX_CMDHANDLERINFO info;
+        const bool handled = OnCmdMsg(CMenu::ActionId(action), CN_COMMAND, nullptr, &info);
+        if (action->isEnabled() != handled)
+            action->setEnabled(handled);
+    }
 }
 
 void CFrameWnd::ConnectMenu(QMenu* menu)
@@ -265,6 +297,8 @@ CView* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
     QWidget* vw = view->GetSafeWidget();
     auto* area = new ViewArea(GetSafeWidget());
     area->setFrameShape(QFrame::NoFrame);
+    // Tab goes round the view's controls, never to the area that holds them.
+    area->setFocusPolicy(Qt::NoFocus);
     const bool fixed = vw->minimumSize() == vw->maximumSize();
     area->setWidgetResizable(!fixed);
     area->setWidget(vw);
@@ -319,6 +353,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
                 size = size.boundedTo(screen->availableGeometry().size());
             w->resize(size);
         }
+        UpdateAccelerators();
         ActivateFrame();
         if (m_pViewActive)
             m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
@@ -464,6 +499,7 @@ void CFrameWnd::OnIdleUpdateCmdUI()
     QWidget* w = GetSafeWidget();
     if (!w)
         return;
+    UpdateAccelerators();
     QPointer<QWidget> guard(w);
     const QObjectList children = w->children();
     for (QObject* o : children) {
@@ -477,32 +513,7 @@ void CFrameWnd::OnIdleUpdateCmdUI()
     }
 }
 
-BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
-{
-    if (pMsg->message != WM_KEYDOWN || !pMsg->event || m_accelerators.empty())
-        return FALSE;
-    const auto* key = static_cast<const QKeyEvent*>(pMsg->event);
-    switch (key->key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-        return FALSE;
-    default: break;
-    }
-    const QKeySequence pressed(key->keyCombination());
-    for (const ACCELENTRY& a : m_accelerators) {
-        if (QKeySequence::fromString(QString::fromStdString(a.key), QKeySequence::PortableText) != pressed)
-            continue;
-        // A command nobody handles leaves the key to the focused control.
-        AFX_CMDHANDLERINFO info;
-        if (!OnCmdMsg(a.id, CN_COMMAND, nullptr, &info))
-            return FALSE;
-        ExecuteCommand(a.id);
-        return TRUE;
-    }
-    return FALSE;
-}
+BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) { return CWnd::PreTranslateMessage(pMsg); }
 
 void CFrameWnd::OnClose()
 {

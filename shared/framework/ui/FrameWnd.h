@@ -13,14 +13,17 @@
 // ExecuteCommand: the command's state update runs first and a disabled
 // command is not carried out. The route is view (then its document), frame,
 // application. Menus update their items when they open; the control bars
-// update at idle time while they are visible. An accelerator whose command
-// nobody handles leaves the key to the focused control (Ctrl+C in a field).
+// update at idle time while they are visible. Accelerators are window
+// shortcuts, matched in any keyboard layout; one whose command nobody
+// handles leaves the key to the focused control (Ctrl+C in a field).
 // Status prompts: hovering a menu item or toolbar button shows the first
 // line of its string in the status bar's message pane. Closing asks the
 // document to save (CanCloseFrame), then destroys the frame; the program
 // ends with its main window. Files dropped on the window arrive in
 // OnDropFiles after DragAcceptFiles.
 #include <vector>
+
+#include <QPointer>
 
 #include "Menu.h"
 #include "Resources.h"
@@ -106,6 +109,10 @@ protected:
 
 private:
     void ConnectMenu(QMenu* menu);
+    void InstallAccelerators();
+    // An accelerator is live while some object on the route handles its command.
+    void UpdateAccelerators();
+    std::vector<QPointer<QAction>> m_acceleratorActions;
     class QObject* m_pEventHelper = nullptr;
     std::vector<CView*> m_views;
     friend class CView;

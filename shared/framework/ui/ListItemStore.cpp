@@ -46,6 +46,7 @@ std::uint64_t ListItemStore::keyHead(const std::string& key)
 void ListItemStore::clear()
 {
     m_blocks.clear();
+    m_firstHeads.clear();
     m_countTree.clear();
     m_heightTree.clear();
     m_pool.clear();
@@ -110,6 +111,7 @@ void ListItemStore::insert(int index, Item item, int height)
     }
     if (m_blocks.empty()) {
         m_blocks.emplace_back();
+        m_firstHeads.push_back(0);
         rebuildTree();
     }
     const Place place = index == m_size ? Place{static_cast<int>(m_blocks.size()) - 1, m_blocks.back().size()}
@@ -121,6 +123,8 @@ void ListItemStore::insert(int index, Item item, int height)
     insertAt(block.folds, place.offset, f);
     block.height += height;
     ++m_size;
+    if (place.offset == 0)
+        m_firstHeads[place.block] = head;
     if (block.size() > kMaxBlock) {
         Block tail;
         const std::ptrdiff_t half = block.size() / 2;
@@ -131,6 +135,7 @@ void ListItemStore::insert(int index, Item item, int height)
         for (int h : tail.heights)
             tail.height += h;
         block.height -= tail.height;
+        m_firstHeads.insert(m_firstHeads.begin() + place.block + 1, tail.keyHeads.front());
         m_blocks.insert(m_blocks.begin() + place.block + 1, std::move(tail));
         rebuildTree();
     } else {
@@ -156,8 +161,11 @@ void ListItemStore::erase(int index)
     --m_size;
     if (block.ids.empty()) {
         m_blocks.erase(m_blocks.begin() + place.block);
+        m_firstHeads.erase(m_firstHeads.begin() + place.block);
         rebuildTree();
     } else {
+        if (place.offset == 0)
+            m_firstHeads[place.block] = block.keyHeads.front();
         addToTree(place.block, -1, -height);
     }
 }
@@ -239,32 +247,63 @@ int ListItemStore::indexAtY(std::int64_t y) const
     return before + block.size();
 }
 
+int ListItemStore::blockStart(int block) const
+{
+    int sum = 0;
+    for (int i = block; i > 0; i -= i & -i)
+        sum += m_countTree[i];
+    return sum;
+}
+
+int ListItemStore::compareAt(int block, int offset, std::uint64_t head, const std::string& key) const
+{
+    const Block& b = m_blocks[block];
+    const std::uint64_t itemHead = b.keyHeads[offset];
+    if (itemHead != head)
+        return itemHead < head ? -1 : 1;
+    return m_pool[b.ids[offset]].key.compare(key);
+}
+
 int ListItemStore::sortedPosition(const std::string& key) const
 {
+    if (m_size == 0)
+        return 0;
     const std::uint64_t head = keyHead(key);
-    int low = 0;
-    int high = m_size - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const Place place = locate(mid);
-        const Block& block = m_blocks[place.block];
-        const std::uint64_t itemHead = block.keyHeads[place.offset];
-        int c;
-        if (itemHead != head) {
-            c = itemHead < head ? -1 : 1;
-        } else {
-            const std::string& itemKey = m_pool[block.ids[place.offset]].key;
-            // Items without a key (inserted before sorting was asked for) sort last.
-            c = itemKey.empty() ? 1 : itemKey.compare(key);
-        }
-        if (c == 0)
-            return mid;
-        if (c > 0)
-            high = mid - 1;
+    // The first block whose first key is not less than key.
+    int lo = 0;
+    int hi = static_cast<int>(m_blocks.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const bool less = m_firstHeads[mid] != head ? m_firstHeads[mid] < head : compareAt(mid, 0, head, key) < 0;
+        if (less)
+            lo = mid + 1;
         else
-            low = mid + 1;
+            hi = mid;
     }
-    return low;
+    if (lo == 0)
+        return 0;
+    // The place lies in the block before it, after that block's first entry.
+    const int block = lo - 1;
+    int first = 1;
+    int last = m_blocks[block].size();
+    while (first < last) {
+        const int mid = (first + last) / 2;
+        if (compareAt(block, mid, head, key) < 0)
+            first = mid + 1;
+        else
+            last = mid;
+    }
+    return blockStart(block) + first;
+}
+
+void ListItemStore::setKey(int index, std::string key)
+{
+    const Place place = locate(index);
+    Block& block = m_blocks[place.block];
+    block.keyHeads[place.offset] = keyHead(key);
+    if (place.offset == 0)
+        m_firstHeads[place.block] = block.keyHeads[0];
+    m_pool[block.ids[place.offset]].key = std::move(key);
 }
 
 bool ListItemStore::matches(const Item& item, const QString& prefix, bool exact) const

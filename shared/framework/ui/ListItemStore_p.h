@@ -41,10 +41,11 @@ public:
     // The item covering pixel y, or size() below the last one.
     int indexAtY(std::int64_t y) const;
 
-    // Where the platform's sorted insertion puts `key`: a binary search over
-    // the list as it stands, giving an equal item's index or the first
-    // greater one.
+    // Where sorted insertion puts `key`: before the first item whose key is
+    // not less, found by binary search over the list as it stands (first
+    // over the blocks' first keys, then within one block).
     int sortedPosition(const std::string& key) const;
+    void setKey(int index, std::string key);
 
     // The first item after startAfter, wrapping around, whose text begins with
     // prefix (exact: equals it), ignoring case; -1 when none.
@@ -73,10 +74,15 @@ private:
     void rebuildTree();
     void addToTree(int block, int count, std::int64_t height);
     bool matches(const Item& item, const QString& prefix, bool exact) const;
+    // Orders the entry at (block, offset) against key, head first.
+    int compareAt(int block, int offset, std::uint64_t head, const std::string& key) const;
+    int blockStart(int block) const;
 
     static constexpr int kMaxBlock = 256;
 
     std::vector<Block> m_blocks;
+    // The key head of each block's first entry, for the block-level search.
+    std::vector<std::uint64_t> m_firstHeads;
     // 1-based Fenwick trees over m_blocks.
     std::vector<int> m_countTree;
     std::vector<std::int64_t> m_heightTree;

@@ -60,6 +60,16 @@ void OwnerDrawListBox::setOwnerDrawHandler(OwnerDrawHandler* handler)
     invalidateAll();
 }
 
+void OwnerDrawListBox::setSorted(bool sorted)
+{
+    m_sorted = sorted;
+    // Items added before sorting was asked for get their keys now.
+    if (sorted)
+        for (int i = 0; i < m_items.size(); ++i)
+            if (m_items.at(i).key.empty())
+                m_items.setKey(i, m_collation.key(toQString(m_items.at(i).text)));
+}
+
 int OwnerDrawListBox::standardItemHeight() const
 {
     return std::max(1, fontMetrics().height());

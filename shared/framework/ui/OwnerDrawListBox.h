@@ -36,7 +36,7 @@ public:
     void setControlId(UINT id) { m_controlId = id; }
     UINT controlId() const { return m_controlId; }
     // LBS_SORT: addString places items in order.
-    void setSorted(bool sorted) { m_sorted = sorted; }
+    void setSorted(bool sorted);
     bool isSorted() const { return m_sorted; }
     // LBS_OWNERDRAWVARIABLE: each item is measured when it enters the list;
     // otherwise every item has the standard height.

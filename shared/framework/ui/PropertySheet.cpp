@@ -52,6 +52,16 @@ void PlaceOverOwner(QWidget* sheet, QWidget* owner)
     sheet->move(r.topLeft());
 }
 
+void FocusFirstControl(QWidget* page)
+{
+    for (QWidget* c = page->nextInFocusChain(); c && c != page; c = c->nextInFocusChain()) {
+        if (page->isAncestorOf(c) && c->isEnabled() && c->isVisibleTo(page) && (c->focusPolicy() & Qt::TabFocus)) {
+            c->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
@@ -148,8 +158,13 @@ BOOL CPropertySheet::SetActivePage(int nPage)
         return FALSE;
     if (nPage == m_nActive)
         return TRUE;
-    if (CPropertyPage* current = GetActivePage(); current && !current->OnKillActive())
+    CPropertyPage* current = GetActivePage();
+    if (current && !current->OnKillActive())
         return FALSE;
+    // Leaving by Ctrl+Tab takes the keyboard along into the new page; a
+    // click on a tab leaves the focus on the tabs.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusInPage = current && current->GetSafeWidget() && focus && current->GetSafeWidget()->isAncestorOf(focus);
     if (!page->GetSafeWidget() && !page->CreatePage(m_pTabs->widget(nPage)))
         return FALSE;
     m_nActive = nPage;
@@ -157,6 +172,8 @@ BOOL CPropertySheet::SetActivePage(int nPage)
         const QSignalBlocker block(m_pTabs);
         m_pTabs->setCurrentIndex(nPage);
     }
+    if (focusInPage)
+        FocusFirstControl(page->GetSafeWidget());
     page->OnSetActive();
     return TRUE;
 }

@@ -684,8 +684,16 @@ void CWnd::GetClientRect(CRect* pRect) const
 {
     // A scrolled control's client area is its viewport, inside frame and bars.
     const QWidget* client = m_pWidget;
-    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(m_pWidget))
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget)) {
+        // A control sized while hidden lays out its viewport only when shown;
+        // lay it out now, as showing would, so that the size is current.
+        if (area->testAttribute(Qt::WA_PendingResizeEvent)) {
+            QResizeEvent resize(area->size(), QSize());
+            QCoreApplication::sendEvent(area, &resize);
+            area->setAttribute(Qt::WA_PendingResizeEvent, false);
+        }
         client = area->viewport();
+    }
     *pRect = client ? CRect(0, 0, client->width(), client->height()) : CRect();
 }
 
