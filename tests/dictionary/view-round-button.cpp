@@ -2,7 +2,9 @@
 // and state, the focus ring, and the caption's colour and place.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QPainter>
 
 #include <optional>
@@ -248,6 +250,21 @@ TEST_F(RoundButtonDrawing, BoundControlShowsTheRaisedFaceAndItsCaption)
     ASSERT_FALSE(caption.isEmpty());
     // The trailing blanks are centred with the word, which sits left of the middle.
     EXPECT_LT(caption.center().x(), kWidth / 2);
+}
+
+// Through the control, losing the focus covers the ring and fills the inside
+// with the brush the control's context holds: the button face.
+TEST_F(RoundButtonDrawing, BoundControlLosingTheFocusShowsTheFaceAgain)
+{
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    widget.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.hasFocus(); }));
+    widget.redrawEntire();
+    widget.clearFocus();
+    const QImage image = widget.image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(CountPixels(image, QRect(40, 3, 40, 1), qRgb(0, 0, 0)), 0);
+    EXPECT_EQ(image.pixel(12, kHeight / 2), Rgb(GetSysColor(COLOR_BTNFACE)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -131,5 +131,51 @@ TEST_F(EditorAccessibility, TheKeyboardOpensTheSettingsSheetAndTheAboutBox)
     EXPECT_TRUE(waitForTree([](const AccessibleNode& r) { return !window(r, "dialog", "О программе"); }));
 }
 
+TEST_F(EditorAccessibility, TypingIntoTheSearchFieldSelectsTheFoundTermForTheReader)
+{
+    auto items = [](const AccessibleNode& r) {
+        const auto lists = withRole(r, "list");
+        return lists.empty() ? std::vector<AccessibleNode>{} : withRole(lists.front(), "list item");
+    };
+    ASSERT_TRUE(waitForTree([&](const AccessibleNode& r) { return items(r).size() == 4; })) << dump();
+    QStringList read;
+    for (const AccessibleNode& item : items(root))
+        read << item.name() + u'=' + item.description();
+    EXPECT_EQ(read, (QStringList{"apple=яблоко", "apricot=абрикос", "banana=банан", "cherry=вишня"}));
+
+    ASSERT_TRUE(activate(QStringLiteral("Словарь$")));
+    ASSERT_TRUE(waitForTree([](const AccessibleNode& r) { return focusedControls(r).size() == 1; }));
+    // The list comes first in the tab order, the search field next.
+    if (focusedControls(root).front() != QLatin1String("Английское слово:"))
+        ASSERT_TRUE(x.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(waitForTree([](const AccessibleNode& r) {
+        return focusedControls(r) == QStringList{"Английское слово:"};
+    })) << dump();
+    ASSERT_TRUE(x.type(QStringLiteral("apr")));
+    EXPECT_TRUE(waitForTree([&](const AccessibleNode& r) { return namesWith(items(r), "selected") == QStringList{"apricot"}; }))
+        << dump();
+    ASSERT_TRUE(x.key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(x.type(QStringLiteral("ch")));
+    EXPECT_TRUE(waitForTree([&](const AccessibleNode& r) { return namesWith(items(r), "selected") == QStringList{"cherry"}; }))
+        << dump();
+    ASSERT_TRUE(x.key(QStringLiteral("BackSpace")));
+    ASSERT_TRUE(x.key(QStringLiteral("BackSpace")));
+    EXPECT_TRUE(waitForTree([&](const AccessibleNode& r) { return namesWith(items(r), "selected") == QStringList{"apple"}; }))
+        << "an empty search field selects the first item\n" << dump();
+
+    // Back in the list, the user's own selection: the focus is on the item,
+    // and Delete and Edit are enabled for it.
+    ASSERT_TRUE(x.key(QStringLiteral("shift+Tab")));
+    ASSERT_TRUE(x.key(QStringLiteral("Down")));
+    EXPECT_TRUE(waitForTree([&](const AccessibleNode& r) {
+        return namesWith(items(r), "selected") == QStringList{"apricot"} && namesWith(items(r), "focused") == QStringList{"apricot"};
+    })) << dump();
+    QStringList enabled;
+    for (const AccessibleNode& b : withRole(root, "push button"))
+        if (b.description().isEmpty() && b.is(QStringLiteral("enabled")))
+            enabled << b.name();
+    EXPECT_EQ(enabled, (QStringList{"Добавить", "Удалить", "Редактировать"}));
+}
+
 } // namespace
 } // namespace e2e

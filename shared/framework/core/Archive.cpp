@@ -374,7 +374,8 @@ char* CArchive::EncodeStringForm(char* out, std::string_view bytes, bool sixteen
         put16(count & 0xFFFF);
         put16(count >> 16);
     }
-    std::memcpy(out, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(out, bytes.data(), bytes.size());
     return out + bytes.size();
 }
 

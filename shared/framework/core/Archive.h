@@ -42,6 +42,8 @@ public:
     void ReadExact(void* buffer, std::size_t count);
     void Write(const void* buffer, std::size_t count)
     {
+        if (count == 0)
+            return;
         if (!m_loading && count < m_bufferSize - m_end) {
             std::memcpy(m_buffer + m_end, buffer, count);
             m_end += count;
@@ -89,7 +91,8 @@ public:
         // The common case, a short 8-bit string with room in the buffer.
         if (!sixteenBit && bytes.size() < 0xFF && !m_loading && bytes.size() < m_bufferSize - m_end) {
             m_buffer[m_end] = char(bytes.size());
-            std::memcpy(m_buffer + m_end + 1, bytes.data(), bytes.size());
+            if (!bytes.empty())
+                std::memcpy(m_buffer + m_end + 1, bytes.data(), bytes.size());
             m_end += 1 + bytes.size();
             return;
         }

@@ -256,7 +256,8 @@ struct CMapStringToString::Impl {
         if (old.value() == value)
             return;
         if (value.bytes.size() == old.valueLength() && value.wide == old.valueWide()) {
-            // Same length and form: the prefix stays, only the bytes change.
+            // Same length and form: the prefix stays, only the bytes change
+            // (the values differ, so they are not empty).
             std::memcpy(const_cast<char*>(old.value().bytes.data()), value.bytes.data(), value.bytes.size());
             return;
         }

@@ -87,11 +87,15 @@ void OwnerDrawButton::drawItem(UINT action)
 
     QPainter painter(&m_image);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // The control colour: a figure the owner fills without choosing a brush
+    // takes the button face, as the dialog behind the button shows it.
+    CBrush faceBrush(GetSysColor(COLOR_BTNFACE));
     CDC dc;
     dc.AttachPainter(&painter);
     m_fontObject.font = font();
     m_fontObject.logFont = gdi::toLogFont(font());
     dc.SelectObject(&m_fontObject);
+    dc.SelectObject(&faceBrush);
     dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
     dc.SetBkColor(GetSysColor(COLOR_BTNFACE));
 

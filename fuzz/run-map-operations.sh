@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Fuzzes sequences of term map operations against a model for SECONDS
+# (default 30). Findings are written to build-fuzz/findings/map-operations/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+fuzz/build.sh fuzz-map-operations
+corpus="$build_dir/corpus/map-operations"
+findings="$build_dir/findings/map-operations"
+mkdir -p "$corpus" "$findings"
+"$build_dir/fuzz/fuzz-map-operations" \
+  -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  -rss_limit_mb=512 -malloc_limit_mb=128 -print_final_stats=1 \
+  -artifact_prefix="$findings/" \
+  "$corpus"
