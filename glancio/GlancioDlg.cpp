@@ -166,6 +166,9 @@ BOOL CGlancioDlg::OnInitDialog()
     m_tooltip.AddTool(&m_btnAdd, IDS_INSERT_WORD);
 
     ApplyColors();
+    // The size-all cursor of the background (OnSetCursor): the widget shows it
+    // wherever no control sets its own.
+    widget()->setCursor(Qt::SizeAllCursor);
     return TRUE;
 }
 

@@ -40,6 +40,10 @@ printf 'ShowTaskBar=0\n' > "$work/icewm/preferences"
 ICEWM_PRIVCFG="$work/icewm" icewm 2>/dev/null &
 pids+=($!)
 wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK
+# A desktop background, so that the popup's shape shows on the screenshots.
+if convert -size 1280x800 gradient:'#1d4e89-#7fb2e5' "$work/desktop.png" 2>/dev/null; then
+  display -window root "$work/desktop.png" 2>/dev/null || true
+fi
 trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
   --transparent false --tint 0x303030 2>/dev/null &
 pids+=($!)
@@ -80,9 +84,18 @@ if [ -z "$word" ]; then
   echo "run: no word to copy (no dictionary configured)"
   exit 0
 fi
-printf '%s' "$word" | xclip -quiet -selection clipboard -i &
-pids+=($!)
-if wait_for 10 xdotool search --onlyvisible --name '^Glancio Book$'; then
+# Copied by another process, as a user would; again while the spy is still
+# starting (it sees no copy made before it watches the clipboard).
+shown=
+for attempt in 1 2 3 4 5; do
+  printf '%s' "$word" | xclip -quiet -selection clipboard -i 2>/dev/null &
+  pids+=($!)
+  if wait_for 3 xdotool search --onlyvisible --name '^Glancio Book$'; then
+    shown=1
+    break
+  fi
+done
+if [ -n "$shown" ]; then
   sleep 0.5
   popup_shot="$shots/popup.png"
   import -window root "$popup_shot"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -116,6 +117,38 @@ TEST_P(AboutDialogClose, EndsTheBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AboutDialogClose, testing::Values(Close::OkButton, Close::EscapeKey, Close::CloseBox));
+
+// A box whose window creation fails: WM_CREATE answers -1.
+class FailingBox : public CDialog {
+public:
+    FailingBox() : CDialog(IDD_ABOUTBOX) {}
+    int OnCreate(LPCREATESTRUCT) { return -1; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(FailingBox, CDialog)
+    OnWmCreate(&FailingBox::OnCreate),
+END_MESSAGE_MAP()
+
+TEST(AboutDialog, AFailedCreationShowsNothing)
+{
+    // Looks twice, after the dialog's own show: a shown box is closed again.
+    auto shown = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [shown] {
+        QTimer::singleShot(0, [shown] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                *shown = true;
+                w->close();
+            }
+        });
+    });
+    FailingBox box;
+    EXPECT_EQ(box.DoModal(), -1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(*shown);
+    EXPECT_EQ(box.GetSafeWidget(), nullptr);
+}
 
 // Run under valgrind or a leak sanitizer (see CMakeLists.txt): every opening
 // makes a bitmap and a palette, and each must go with its box.

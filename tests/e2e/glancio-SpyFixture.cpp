@@ -139,6 +139,8 @@ void SpyTest::writeSettings(const std::optional<QString>& documentPath, const QS
     QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n";
     if (documentPath)
         text += "\"DefaultDocument\"=\"" + documentPath->toUtf8() + "\"\r\n";
+    // The editor's term font, as the setup step writes it.
+    text += "\"EnglishFontName\"=\"Arial\"\r\n\"EnglishFontHeight\"=dword:fffffff3\r\n\"EnglishFontColor\"=dword:000000ff\r\n";
     // The editor's application path; a path without a file greys its menu item.
     const QString editor = editorPath.isEmpty() ? home.filePath(QStringLiteral("no-editor")) : editorPath;
     text += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary]\r\n@=\"" +
