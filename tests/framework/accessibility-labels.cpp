@@ -83,8 +83,9 @@ TEST(AccessibleLabels, FarLabelsAndLabelsWithAMnemonicNameNothing)
             EXPECT_EQ(label->buddy(), nullptr);
 }
 
-TEST(AccessibleLabels, ThePopupsTranslationFieldIsNamedByItsWord)
+TEST(AccessibleLabels, TextsThatAreNoCaptionNameNothing)
 {
+    // The spy's popup: the word beside the translation field is no label.
     DLGTEMPLATE popup;
     popup.size = CSize(178, 101);
     popup.controls = {
@@ -94,13 +95,9 @@ TEST(AccessibleLabels, ThePopupsTranslationFieldIsNamedByItsWord)
     };
     QWidget dialog;
     AfxCreateDialogControls(popup, &dialog);
-    QLabel* word = nullptr;
+    EXPECT_EQ(nameOf(dialog, 1000), "");
     for (QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->geometry().top() < 30)
-            word = label;
-    ASSERT_NE(word, nullptr);
-    word->setText(QStringLiteral("Apple"));
-    EXPECT_EQ(nameOf(dialog, 1000), "Apple") << "the name follows the word shown";
+        EXPECT_EQ(label->buddy(), nullptr) << "a word with a '&' would come to show as a mnemonic";
 }
 
 TEST(AccessibleLabels, AFieldWithoutLabelTakesACheckBoxsColonCaptionOrItsGroupsCaption)

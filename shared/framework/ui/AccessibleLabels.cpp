@@ -26,7 +26,7 @@ bool isField(const QWidget* w)
 
 bool canLabel(const QLabel* label)
 {
-    return !label->buddy() && !label->text().trimmed().isEmpty() && !label->text().contains(u'&');
+    return !label->buddy() && label->text().trimmed().endsWith(u':') && !label->text().contains(u'&');
 }
 
 // The gap between a label and the field it would name, or -1 when it does
