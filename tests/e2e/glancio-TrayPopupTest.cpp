@@ -66,12 +66,23 @@ TEST_F(GlancioTray, IconAppearsAndALeftClickShowsThePopupAtTheCorner)
     EXPECT_GT(greyish, 5) << "the counter is drawn in light grey";
     EXPECT_EQ(dark, 0) << "and not in black";
 
+    // Dragged by its background (below the translation field).
+    const QPoint grab(g.x + 200, g.y + 140);
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y()),
+                                      QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 10; ++step)
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(grab.x() - 30 * step),
+                                          QString::number(grab.y() - 20 * step)});
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(waitFor([&] { return popupGeometry().x < g.x - 100 && popupGeometry().y < g.y - 100; }))
+        << "the popup moved with the pointer";
+
     focusOtherWindow();
     EXPECT_TRUE(waitFor([&] { return !popupVisible(); })) << "the popup hides when it loses activation";
 
     x.click(icon.x(), icon.y());
     ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
-    EXPECT_EQ(QPoint(popupGeometry().x, popupGeometry().y), corner());
+    EXPECT_EQ(QPoint(popupGeometry().x, popupGeometry().y), corner()) << "the next show puts it back at the corner";
 }
 
 TEST_F(GlancioTray, IconAppearsWhenTheTrayHostStartsAfterTheSpy)
