@@ -113,6 +113,17 @@ TEST_F(EditorAccessibility, TheKeyboardOpensTheSettingsSheetAndTheAboutBox)
     const QStringList buttons = namesOf(withRole(sheet, "push button"));
     for (const char* b : {"Обзор...", "Изменить..."})
         EXPECT_TRUE(buttons.contains(QString::fromUtf8(b))) << buttons.join(u'|').toStdString();
+    // Ctrl+Tab: the start-up page and its check box.
+    ASSERT_TRUE(x.key(QStringLiteral("ctrl+Tab")));
+    EXPECT_TRUE(waitForTree([](const AccessibleNode& r) {
+        const auto s = window(r, "dialog", "Установки Словаря");
+        if (!s)
+            return false;
+        for (const AccessibleNode& box : withRole(*s, "check box"))
+            if (box.name() == "Запускать Словарь при загрузке Windows95" && box.is(QStringLiteral("showing")))
+                return true;
+        return false;
+    })) << dump();
     ASSERT_TRUE(x.key(QStringLiteral("Escape")));
     ASSERT_TRUE(waitForTree([](const AccessibleNode& r) { return !window(r, "dialog", "Установки Словаря"); }));
 
