@@ -5,6 +5,8 @@
 #  - one add-word write at 1,000,000 terms against writing the same bytes to a
 #    new file (glancio-add-word-write).
 # Usage: bench/glancio-bench.sh [build folder]   (default: build)
+# SKIP_WRITE_BENCH=1 leaves out the write figures; LATENCY_TRACE=1 makes the
+# probe print the clipboard targets the spy asks for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
