@@ -10,8 +10,11 @@ the file is a 14-byte file header followed by the packed bitmap of
 Usage: make_about_bitmap.py OUTPUT.bmp
 """
 import math
-import struct
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
+from imaging import bmp_file, inside_polygon, mix, packed_dib, seg_distance  # noqa: E402
 
 WIDTH, HEIGHT = 64, 77
 SUPER = 4  # samples per pixel side
@@ -31,26 +34,6 @@ PALETTE = (
     + ramp((10, 60, 30), (120, 200, 140), 16)     # green tint of the ribbon's shadow
 )
 assert len(PALETTE) == 256 and len(set(PALETTE)) == 256
-
-
-def inside_polygon(x, y, pts):
-    hit = False
-    j = len(pts) - 1
-    for i in range(len(pts)):
-        xi, yi = pts[i]
-        xj, yj = pts[j]
-        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-            hit = not hit
-        j = i
-    return hit
-
-
-def seg_distance(px, py, a, b):
-    ax, ay = a
-    bx, by = b
-    dx, dy = bx - ax, by - ay
-    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
-    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
 
 
 def page_curve(x0, x1, top, sag):
@@ -120,11 +103,6 @@ def ink_cover(x, y):
     return 0.0
 
 
-def mix(c0, c1, t):
-    t = max(0.0, min(1.0, t))
-    return tuple(a + (b - a) * t for a, b in zip(c0, c1))
-
-
 def nearest(rgb):
     r, g, b = rgb
     best, best_d = 0, None
@@ -152,22 +130,13 @@ def render():
     return rows
 
 
-def packed_dib(rows):
-    stride = (WIDTH * 8 + 31) // 32 * 4
-    header = struct.pack('<IiiHHIIiiII', 40, WIDTH, HEIGHT, 1, 8, 0, stride * HEIGHT, 2835, 2835, 256, 0)
-    table = b''.join(struct.pack('<BBBB', b, g, r, 0) for r, g, b in PALETTE)
-    pixels = b''.join(bytes(row) + b'\0' * (stride - WIDTH) for row in reversed(rows))  # bottom-up
-    return header + table + pixels
-
-
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    dib = packed_dib(render())
+    dib = packed_dib(render(), PALETTE, 8)
     assert len(dib) == 5992, len(dib)
-    file_header = struct.pack('<2sIHHI', b'BM', 14 + len(dib), 0, 0, 14 + 40 + 1024)
     with open(sys.argv[1], 'wb') as f:
-        f.write(file_header + dib)
+        f.write(bmp_file(dib, PALETTE))
 
 
 if __name__ == '__main__':

@@ -4,11 +4,12 @@ the View menu's check mark 174, the program icon 128 and the dictionary
 file icon 129. Pixel art on the classic 16-colour palette; the icons hold
 16, 32 and 64 pixel images (64 is the 32 one doubled, so it stays crisp).
 Run it from this folder; the outputs are committed."""
-import struct
+import os
+import sys
 
-PALETTE = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
-           (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
-           (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
+from imaging import VGA16, bmp_file, icon_file, packed_dib, rgba_icon_image  # noqa: E402
+
 # One letter per palette entry; '.' is the button face (light grey).
 KEY = {'k': 0, 'R': 1, 'G': 2, 'o': 3, 'n': 4, 'p': 5, 't': 6, '.': 7, 'g': 8, 'r': 9, 'l': 10, 'y': 11,
        'b': 12, 'm': 13, 'c': 14, 'w': 15}
@@ -114,22 +115,7 @@ CHECK = """
 
 def bmp4(pixels):
     """A 16-colour bottom-up bitmap file with the classic palette."""
-    h = len(pixels)
-    w = len(pixels[0])
-    stride = ((w + 7) // 8) * 4
-    data = bytearray()
-    for row in reversed(pixels):
-        line = bytearray(stride)
-        for x, p in enumerate(row):
-            if x % 2 == 0:
-                line[x // 2] = p << 4
-            else:
-                line[x // 2] |= p
-        data += line
-    palette = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in PALETTE)
-    header = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 4, 0, len(data), 2835, 2835, 16, 16)
-    offset = 14 + len(header) + len(palette)
-    return struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset) + header + palette + data
+    return bmp_file(packed_dib(pixels, VGA16, 4, important=16), VGA16)
 
 
 def strip(*pictures):
@@ -256,31 +242,9 @@ def doc_icon(size):
 
 def ico(canvases):
     """An icon file of 32-bit images with their AND masks."""
-    entries = []
-    for c in canvases:
-        n = c.size
-        xor = bytearray()
-        for row in reversed(c.px):
-            for p in row:
-                r, g, b, a = p if p else (0, 0, 0, 0)
-                xor += bytes((b, g, r, a))
-        mask_stride = ((n + 31) // 32) * 4
-        mask = bytearray()
-        for row in reversed(c.px):
-            line = bytearray(mask_stride)
-            for x, p in enumerate(row):
-                if not p:
-                    line[x // 8] |= 0x80 >> (x % 8)
-            mask += line
-        header = struct.pack('<IiiHHIIiiII', 40, n, 2 * n, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-        entries.append((n, header + xor + mask))
-    out = struct.pack('<HHH', 0, 1, len(entries))
-    offset = 6 + 16 * len(entries)
-    body = b''
-    for n, data in entries:
-        out += struct.pack('<BBBBHHII', n % 256, n % 256, 0, 0, 1, 32, len(data), offset + len(body))
-        body += data
-    return out + body
+    transparent = (0, 0, 0, 0)
+    return icon_file([(c.size, 0, 32, rgba_icon_image([[p or transparent for p in row] for row in c.px]))
+                      for c in canvases])
 
 
 def main():

@@ -9,39 +9,14 @@ AND mask for transparency. Python standard library only, deterministic.
 
 Usage: make_page_icons.py OUTPUT_DIR
 """
-import math
 import os
-import struct
 import sys
 
-VGA = [
-    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
-    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
-    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
-    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
-]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools'))
+from imaging import VGA16, icon_file, indexed_icon_image, inside_polygon, seg_distance  # noqa: E402
+
 BLACK, MAROON, GREEN, NAVY, TEAL, SILVER, GREY, RED, LIME, BLUE, WHITE = 0, 1, 2, 4, 6, 7, 8, 9, 10, 12, 15
 SUPER = 4
-
-
-def inside_polygon(x, y, pts):
-    hit = False
-    j = len(pts) - 1
-    for i in range(len(pts)):
-        xi, yi = pts[i]
-        xj, yj = pts[j]
-        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-            hit = not hit
-        j = i
-    return hit
-
-
-def seg_distance(px, py, a, b):
-    ax, ay = a
-    bx, by = b
-    dx, dy = bx - ax, by - ay
-    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
-    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
 
 
 def rect(x0, y0, x1, y1):
@@ -98,48 +73,18 @@ def render(scene, size):
     return pixels
 
 
-def icon_image(pixels):
-    size = len(pixels)
-    xor_stride = (size * 4 + 31) // 32 * 4
-    and_stride = (size + 31) // 32 * 4
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 4, 0, (xor_stride + and_stride) * size, 0, 0, 16, 0)
-    table = b''.join(struct.pack('<BBBB', b, g, r, 0) for r, g, b in VGA)
-    xor = b''
-    mask = b''
-    for row in reversed(pixels):
-        nibbles = [0 if c is None else c for c in row]
-        line = bytes((nibbles[i] << 4) | nibbles[i + 1] for i in range(0, size, 2))
-        xor += line + b'\0' * (xor_stride - len(line))
-        bits = 0
-        line = b''
-        for i, c in enumerate(row):
-            bits = (bits << 1) | (1 if c is None else 0)
-            if i % 8 == 7:
-                line += bytes([bits])
-                bits = 0
-        mask += line + b'\0' * (and_stride - len(line))
-    return header + table + xor + mask
-
-
-def write_icon(path, images):
-    out = struct.pack('<HHH', 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    blobs = []
-    for size, blob in images:
-        out += struct.pack('<BBBBHHII', size, size, 16, 0, 1, 4, len(blob), offset)
-        offset += len(blob)
-        blobs.append(blob)
+def write_icon(path, scene, sizes):
+    images = [(size, 16, 4, indexed_icon_image(render(scene, size), VGA16, 4)) for size in sizes]
     with open(path, 'wb') as f:
-        f.write(out + b''.join(blobs))
+        f.write(icon_file(images))
 
 
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     out = sys.argv[1]
-    write_icon(os.path.join(out, 'icon177.ico'),
-               [(32, icon_image(render(program_scene, 32))), (16, icon_image(render(program_scene, 16)))])
-    write_icon(os.path.join(out, 'icon175.ico'), [(32, icon_image(render(startup_scene, 32)))])
+    write_icon(os.path.join(out, 'icon177.ico'), program_scene, [32, 16])
+    write_icon(os.path.join(out, 'icon175.ico'), startup_scene, [32])
 
 
 if __name__ == '__main__':

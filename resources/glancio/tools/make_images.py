@@ -13,8 +13,11 @@ Run from anywhere: python3 make_images.py [output folder]
 """
 import math
 import os
-import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import imaging  # noqa: E402
+from imaging import bmp_file, icon_file, inside_polygon, packed_dib, rgba_icon_image, seg_distance  # noqa: E402
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
@@ -32,36 +35,13 @@ OUTSIDE = (48, 48, 64)       # masked away by the region
 
 
 def mix(a, b, t):
-    t = max(0.0, min(1.0, t))
-    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
-
-
-def inside(poly, x, y):
-    """Even-odd rule."""
-    c = False
-    n = len(poly)
-    for i in range(n):
-        x1, y1 = poly[i]
-        x2, y2 = poly[(i + 1) % n]
-        if (y1 > y) != (y2 > y):
-            if x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
-                c = not c
-    return c
-
-
-def seg_dist(px, py, a, b):
-    ax, ay = a
-    bx, by = b
-    dx, dy = bx - ax, by - ay
-    L = dx * dx + dy * dy
-    t = 0.0 if L == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / L))
-    qx, qy = ax + t * dx, ay + t * dy
-    return math.hypot(px - qx, py - qy)
+    """A blend rounded to whole components."""
+    return tuple(int(round(v)) for v in imaging.mix(a, b, t))
 
 
 def border_dist(poly, x, y):
     n = len(poly)
-    return min(seg_dist(x, y, poly[i], poly[(i + 1) % n]) for i in range(n))
+    return min(seg_distance(x, y, poly[i], poly[(i + 1) % n]) for i in range(n))
 
 
 # ---------------------------------------------------------------- palette
@@ -96,24 +76,16 @@ def index_of(c):
 
 def write_bmp8(path, w, h, pixels):
     """pixels: rows top to bottom of RGB tuples; written as a bottom-up 8-bit DIB."""
-    stride = (w + 3) & ~3
-    data = bytearray()
-    for y in range(h - 1, -1, -1):
-        row = bytes(index_of(pixels[y][x]) for x in range(w))
-        data += row + b"\0" * (stride - w)
-    table = b"".join(bytes((b, g, r, 0)) for (r, g, b) in PALETTE)
-    off = 14 + 40 + len(table)
-    header = struct.pack("<2sIHHI", b"BM", off + len(data), 0, 0, off)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(data), 2835, 2835, 256, 0)
+    indices = [[index_of(pixels[y][x]) for x in range(w)] for y in range(h)]
     with open(path, "wb") as f:
-        f.write(header + info + table + data)
+        f.write(bmp_file(packed_dib(indices, PALETTE, 8), PALETTE))
 
 
 # ---------------------------------------------------------------- bitmap 129
 
 def popup_pixel(x, y):
     cx, cy = x + 0.5, y + 0.5
-    if not inside(REGION, cx, cy):
+    if not inside_polygon(cx, cy, REGION):
         return OUTSIDE
     d = border_dist(REGION, cx, cy)
     if d < 1.2:
@@ -231,10 +203,10 @@ def icon_pixels(size):
                     u = (x + (sx + 0.5) / n) / size
                     v = (y + (sy + 0.5) / n) / size
                     col = None
-                    if inside(cover, u, v):
+                    if inside_polygon(u, v, cover):
                         col = outline if border_dist(cover, u, v) < w_out else leather
                     for pg in (left, right):
-                        if inside(pg, u, v):
+                        if inside_polygon(u, v, pg):
                             if border_dist(pg, u, v) < w_out:
                                 col = outline
                             else:
@@ -256,32 +228,8 @@ def icon_pixels(size):
 
 
 def write_ico(path, sizes):
-    images = []
-    for s in sizes:
-        px = icon_pixels(s)
-        xor = bytearray()
-        for y in range(s - 1, -1, -1):
-            for (r, g, b, a) in px[y]:
-                xor += bytes((b, g, r, a))
-        mstride = ((s + 31) // 32) * 4
-        mask = bytearray()
-        for y in range(s - 1, -1, -1):
-            bits = bytearray(mstride)
-            for x, (_, _, _, a) in enumerate(px[y]):
-                if a == 0:
-                    bits[x // 8] |= 0x80 >> (x % 8)
-            mask += bits
-        info = struct.pack("<IiiHHIIiiII", 40, s, 2 * s, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-        images.append((s, info + xor + mask))
-    head = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    entries = b""
-    blobs = b""
-    for s, blob in images:
-        entries += struct.pack("<BBBBHHII", s % 256, s % 256, 0, 0, 1, 32, len(blob), offset + len(blobs))
-        blobs += blob
     with open(path, "wb") as f:
-        f.write(head + entries + blobs)
+        f.write(icon_file([(s, 0, 32, rgba_icon_image(icon_pixels(s))) for s in sizes]))
 
 
 def main():
