@@ -138,9 +138,13 @@ protected:
     bool tabTo(const QString& name)
     {
         for (int i = 0; i < 8; ++i) {
-            if (waitForEditor([&](const AccessibleNode& r) { return focused(r) == QStringList{name}; }, 2s))
+            if (!waitForEditor([](const AccessibleNode& r) { return focused(r).size() == 1; }, 5s))
+                return false;
+            const QString now = focused(root).front();
+            if (now == name)
                 return true;
             x.key(QStringLiteral("Tab"));
+            waitForEditor([&](const AccessibleNode& r) { return focused(r) != QStringList{now}; }, 5s);
         }
         return false;
     }
