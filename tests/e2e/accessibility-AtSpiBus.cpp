@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace e2e {
 
 namespace {
@@ -135,6 +137,43 @@ bool AtSpiBus::tree(const QString& application, AccessibleNode* root) const
         return false;
     root->json = doc.object();
     return true;
+}
+
+EventListener::EventListener(const AtSpiBus& bus, const QString& application)
+{
+    m_reader.setProcessEnvironment(bus.environment());
+    m_reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_reader.start(kPython, {kTreeScript, QStringLiteral("--events"), application});
+    m_listening = m_reader.waitForStarted(5000) && e2e::waitFor([&] {
+        while (m_reader.canReadLine())
+            if (m_reader.readLine().trimmed() == "ready")
+                return true;
+        return false;
+    });
+}
+
+EventListener::~EventListener()
+{
+    stop(m_reader);
+}
+
+const std::vector<AccessibleEvent>& EventListener::events()
+{
+    while (m_reader.canReadLine()) {
+        const QJsonObject o = QJsonDocument::fromJson(m_reader.readLine()).object();
+        if (!o.isEmpty())
+            m_events.push_back({o.value(QStringLiteral("type")).toString(), o.value(QStringLiteral("detail")).toInt(),
+                                o.value(QStringLiteral("role")).toString(), o.value(QStringLiteral("name")).toString()});
+    }
+    return m_events;
+}
+
+bool EventListener::waitFor(const std::function<bool(const AccessibleEvent&)>& match, std::chrono::milliseconds deadline)
+{
+    return e2e::waitFor([&] {
+        const auto& heard = events();
+        return std::any_of(heard.begin(), heard.end(), match);
+    }, deadline);
 }
 
 bool AtSpiBus::waitForTree(const QString& application, const std::function<bool(const AccessibleNode&)>& match,

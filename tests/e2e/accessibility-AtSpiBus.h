@@ -36,6 +36,34 @@ struct AccessibleNode {
     std::string outline(int depth = 0) const;
 };
 
+// What a screen reader hears of one application: its focus and selection
+// events, as they arrive.
+struct AccessibleEvent {
+    QString type;   // "focus:", "object:state-changed:selected", ...
+    int detail = 0; // 1: the state was set, 0: cleared
+    QString role;
+    QString name;
+};
+
+class AtSpiBus;
+
+class EventListener {
+public:
+    EventListener(const AtSpiBus& bus, const QString& application);
+    ~EventListener();
+    // True once it listens on the bus.
+    bool isListening() const { return m_listening; }
+    // Every event heard so far.
+    const std::vector<AccessibleEvent>& events();
+    // Waits until an event that matches has been heard.
+    bool waitFor(const std::function<bool(const AccessibleEvent&)>& match, std::chrono::milliseconds deadline = 10s);
+
+private:
+    QProcess m_reader;
+    bool m_listening = false;
+    std::vector<AccessibleEvent> m_events;
+};
+
 class AtSpiBus {
 public:
     explicit AtSpiBus(XSession& session);

@@ -53,7 +53,10 @@ TEST(AccessibilityBus, AScreenReaderReadsTheOwnerDrawnListAndButtons)
     EXPECT_EQ(buttons[1].name(), "Удалить");
     EXPECT_FALSE(buttons[1].is(QStringLiteral("enabled")));
 
-    // Typing into the search field selects the first item beginning with it.
+    // Typing into the search field selects the first item beginning with it;
+    // a reader hears the item become selected, later focused.
+    e2e::EventListener listener(bus, kProbe);
+    ASSERT_TRUE(listener.isListening());
     const QStringList windows = x.findWindows(QStringLiteral("^Probe$"));
     ASSERT_FALSE(windows.isEmpty());
     x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.front()});
@@ -65,6 +68,9 @@ TEST(AccessibilityBus, AScreenReaderReadsTheOwnerDrawnListAndButtons)
     ASSERT_FALSE(fields.empty());
     EXPECT_EQ(fields.front().text(), "apr");
     EXPECT_EQ(fields.front().name(), "Английское слово:") << "named by its label";
+    EXPECT_TRUE(listener.waitFor([](const e2e::AccessibleEvent& e) {
+        return e.type == "object:state-changed:selected" && e.detail == 1 && e.role == "list item" && e.name == "apricot";
+    }));
 
     // Tab reaches the list; the focus is on its selected item and moves with it.
     ASSERT_TRUE(x.key(QStringLiteral("Tab")));
@@ -73,6 +79,14 @@ TEST(AccessibilityBus, AScreenReaderReadsTheOwnerDrawnListAndButtons)
         return itemsWith(r, QStringLiteral("selected")) == QStringList{"banana"}
             && itemsWith(r, QStringLiteral("focused")) == QStringList{"banana"};
     }, &root)) << "focused: " << itemsWith(root, QStringLiteral("focused")).join(u',').toStdString();
+    EXPECT_TRUE(listener.waitFor([](const e2e::AccessibleEvent& e) {
+        return e.type == "focus:" && e.role == "list item" && e.name == "banana";
+    }));
+    std::string heard;
+    for (const e2e::AccessibleEvent& e : listener.events())
+        heard += e.type.toStdString() + " " + std::to_string(e.detail) + " " + e.role.toStdString() + " '" + e.name.toStdString() + "'\n";
+    // Entering the list, the focus lands on the selected item, not the list alone.
+    EXPECT_NE(heard.find("focus: 0 list item 'apricot'"), std::string::npos) << heard;
 }
 
 } // namespace
