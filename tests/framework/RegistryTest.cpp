@@ -5,46 +5,23 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ConfigHomeTest.h"
 #include "MessageBoxRecorder.h"
 #include "Registry.h"
-#include "TestEnvironment.h"
 
 namespace {
 
 constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-class RegistryTest : public testing::Test {
+class RegistryTest : public test::ConfigHomeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-    }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", test::configHome().toUtf8()); }
-
-    QString settingsPath() const { return m_home.path() + "/personal-dictionary/registry.reg"; }
     QString autostartPath(const char* name) const { return m_home.path() + "/autostart/" + name + ".desktop"; }
 
-    void writeFile(const QString& path, const std::string& text)
-    {
-        QDir().mkpath(path.section('/', 0, -2));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.data(), static_cast<qint64>(text.size()));
-    }
     void writeSettings(const std::string& text) { writeFile(settingsPath(), text); }
-    static std::string readFile(const QString& path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return "<missing>";
-        return f.readAll().toStdString();
-    }
 
     // An open key, closed at the end of the test.
     HKEY open(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS)
@@ -74,7 +51,6 @@ protected:
         return std::string(buffer, strnlen(buffer, size));
     }
 
-    QTemporaryDir m_home;
     test::MessageBoxRecorder m_boxes;
     std::vector<HKEY> m_open;
 };

@@ -4,12 +4,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
+#include "ConfigHomeTest.h"
 #include "MemoryException.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
-#include "TestEnvironment.h"
 
 namespace {
 
@@ -29,38 +28,18 @@ const CString kRunWarning = warning("Software\\Microsoft\\Windows\\CurrentVersio
 
 using Texts = std::vector<CString>;
 
-class RegistrySettingsTest : public testing::Test {
+class RegistrySettingsTest : public test::ConfigHomeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-    }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", test::configHome().toUtf8()); }
-
-    QString settingsPath() const { return m_home.path() + "/personal-dictionary/registry.reg"; }
     QString spyEntryPath() const { return m_home.path() + "/autostart/Glancio.exe.desktop"; }
 
-    void writeFile(const QString& path, const std::string& text)
-    {
-        QDir().mkpath(path.section('/', 0, -2));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.data(), static_cast<qint64>(text.size()));
-    }
     void writeSettings(const std::string& sections) { writeFile(settingsPath(), "REGEDIT4\n\n" + sections); }
     // The options key with the given values, the Run key and the editor's path.
     void install(const std::string& optionValues = kSpyPath)
     {
         writeSettings(kOptionsSection + optionValues + kRunSection + kAppPathSection);
     }
-    std::string settingsText() const
-    {
-        QFile f(settingsPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<missing>";
-    }
+    std::string settingsText() const { return readFile(settingsPath()); }
 
-    QTemporaryDir m_home;
     test::MessageBoxRecorder m_boxes;
 };
 

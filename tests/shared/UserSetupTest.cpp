@@ -16,6 +16,7 @@
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "UserSetup.h"
 
 namespace {
@@ -37,18 +38,8 @@ protected:
     QString settingsPath() const { return m_home.path() + "/config/personal-dictionary/registry.reg"; }
     QString starterPath() const { return m_home.path() + "/data/personal-dictionary/starter.dic"; }
 
-    static std::string read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<missing>";
-    }
-    static void write(const QString& path, const std::string& text)
-    {
-        QDir().mkpath(path.section('/', 0, -2));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.data(), static_cast<qint64>(text.size()));
-    }
+    static std::string read(const QString& path) { return test::readFile(path); }
+    static void write(const QString& path, const std::string& text) { ASSERT_TRUE(test::writeFile(path, text)); }
 
     // Runs the step, returning what it said.
     QStringList runSetup(bool expectOk = true)

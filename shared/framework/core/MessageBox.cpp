@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "PromptSeam.h"
+
 namespace {
 
 constexpr std::size_t kMaxEarlyBoxes = 32;
@@ -28,19 +30,17 @@ int writeToStderr(const CString& text, UINT nType, UINT nIDHelp)
     return IDOK;
 }
 
-MessageBoxSink& currentSink()
+PromptSeam<int(const CString&, UINT, UINT)>& seam()
 {
-    static MessageBoxSink sink = writeToStderr;
-    return sink;
+    static PromptSeam<int(const CString&, UINT, UINT)> seam(writeToStderr);
+    return seam;
 }
 
 } // namespace
 
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink)
 {
-    if (!sink)
-        sink = writeToStderr;
-    return std::exchange(currentSink(), std::move(sink));
+    return seam().Install(std::move(sink));
 }
 
 std::vector<EarlyMessageBox> TakeEarlyMessageBoxes()
@@ -50,7 +50,5 @@ std::vector<EarlyMessageBox> TakeEarlyMessageBoxes()
 
 int AfxMessageBox(const CString& text, UINT nType, UINT nIDHelp)
 {
-    // Copied so that a sink may replace itself while it runs.
-    const MessageBoxSink sink = currentSink();
-    return sink(text, nType, nIDHelp);
+    return seam()(text, nType, nIDHelp);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "CommandIds.h"
+#include "PromptSeam.h"
 #include "Wnd.h"
 #include "WinApp.h"
 
@@ -53,19 +54,17 @@ std::optional<CString> qtChooser(const FileChooserRequest& r)
     return dlg.selectedFiles().constFirst().toStdString();
 }
 
-FileChooserSink& currentSink()
+PromptSeam<std::optional<CString>(const FileChooserRequest&)>& seam()
 {
-    static FileChooserSink sink = qtChooser;
-    return sink;
+    static PromptSeam<std::optional<CString>(const FileChooserRequest&)> seam(qtChooser);
+    return seam;
 }
 
 } // namespace
 
 FileChooserSink SetFileChooserSink(FileChooserSink sink)
 {
-    if (!sink)
-        sink = qtChooser;
-    return std::exchange(currentSink(), std::move(sink));
+    return seam().Install(std::move(sink));
 }
 
 std::vector<std::pair<CString, CString>> CFileDialog::ParseFilter(const CString& filter)
@@ -108,8 +107,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const cha
 
 int CFileDialog::DoModal()
 {
-    const FileChooserSink sink = currentSink();
-    std::optional<CString> chosen = sink(m_request);
+    std::optional<CString> chosen = seam()(m_request);
     if (!chosen || chosen->empty())
         return IDCANCEL;
     QString path = QString::fromStdString(*chosen);

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "PromptSeam.h"
 
 void SetFaceName(LOGFONT& lf, const CString& face)
 {
@@ -58,19 +59,17 @@ int RunFontChooser(CHOOSEFONT& cf)
     return IDOK_;
 }
 
-FontChooserSink& CurrentSink()
+PromptSeam<int(CHOOSEFONT&)>& Seam()
 {
-    static FontChooserSink sink = RunFontChooser;
-    return sink;
+    static PromptSeam<int(CHOOSEFONT&)> seam(RunFontChooser);
+    return seam;
 }
 
 } // namespace
 
 FontChooserSink SetFontChooserSink(FontChooserSink sink)
 {
-    if (!sink)
-        sink = RunFontChooser;
-    return std::exchange(CurrentSink(), std::move(sink));
+    return Seam().Install(std::move(sink));
 }
 
 CFontDialog::CFontDialog(LOGFONT* lplfInitial, DWORD dwFlags, CDC* pdcPrinter, CWnd* pParentWnd)
@@ -89,8 +88,7 @@ CFontDialog::CFontDialog(LOGFONT* lplfInitial, DWORD dwFlags, CDC* pdcPrinter, C
 
 int CFontDialog::DoModal()
 {
-    const FontChooserSink sink = CurrentSink();
-    return sink(m_cf) == IDOK_ ? IDOK_ : IDCANCEL_;
+    return Seam()(m_cf) == IDOK_ ? IDOK_ : IDCANCEL_;
 }
 
 // ---------------------------------------------------------------------------
