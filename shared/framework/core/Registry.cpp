@@ -98,6 +98,27 @@ LONG checkKey(const RegistryDocument& doc, const CString& path)
 
 } // namespace
 
+// Runs `edit` on the settings read under the write lock and saves them when
+// it reports a change; a failed lock, read or save is the call's result.
+template <typename Edit>
+LONG EditSettings(Edit edit)
+{
+    const SettingsFile file;
+    const SettingsFile::WriteLock lock(file);
+    if (lock.error())
+        return failure(lock.error());
+    SettingsFile::Loaded loaded = file.load();
+    if (loaded.error)
+        return failure(loaded.error);
+    bool changed = false;
+    const LONG result = edit(loaded.document, changed);
+    if (result == ERROR_SUCCESS && changed) {
+        if (const SettingsFileError error = file.save(loaded.document))
+            return failure(error);
+    }
+    return result;
+}
+
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
 {
     if (!phkResult)
@@ -130,20 +151,17 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM sam
     if (!path)
         return ERROR_INVALID_PARAMETER;
 
-    const SettingsFile file;
-    const SettingsFile::WriteLock lock(file);
-    if (lock.error())
-        return failure(lock.error());
-    SettingsFile::Loaded loaded = file.load();
-    if (loaded.error)
-        return failure(loaded.error);
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    if (checkKey(loaded.document, *path) != ERROR_SUCCESS) {
-        loaded.document.createKey(*path);
-        if (const SettingsFileError error = file.save(loaded.document))
-            return failure(error);
-        disposition = REG_CREATED_NEW_KEY;
-    }
+    const LONG result = EditSettings([&](RegistryDocument& document, bool& changed) {
+        if (checkKey(document, *path) != ERROR_SUCCESS) {
+            document.createKey(*path);
+            changed = true;
+            disposition = REG_CREATED_NEW_KEY;
+        }
+        return LONG(ERROR_SUCCESS);
+    });
+    if (result != ERROR_SUCCESS)
+        return result;
     if (lpdwDisposition)
         *lpdwDisposition = disposition;
     *phkResult = newHandle(*path, samDesired);
@@ -211,45 +229,39 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     if (!isStorableName(name))
         return ERROR_INVALID_PARAMETER;
 
-    const SettingsFile file;
-    const SettingsFile::WriteLock lock(file);
-    if (lock.error())
-        return failure(lock.error());
-    SettingsFile::Loaded loaded = file.load();
-    if (loaded.error)
-        return failure(loaded.error);
-    if (const LONG result = checkKey(loaded.document, key->path))
-        return result;
+    return EditSettings([&](RegistryDocument& document, bool& changed) -> LONG {
+        if (const LONG result = checkKey(document, key->path))
+            return result;
 
-    if (isRunKey(key->path)) {
-        // The program path, up to its terminating zero byte.
-        if (dwType != REG_SZ && dwType != REG_EXPAND_SZ)
-            return ERROR_INVALID_PARAMETER;
-        const std::string_view data(reinterpret_cast<const char*>(lpData), cbData);
-        const std::string_view program = data.substr(0, data.find('\0'));
-        if (!AutostartFolder::isValidName(name) || program.empty())
-            return ERROR_INVALID_PARAMETER;
-        const QString error = AutostartFolder().add(name, program);
-        if (!error.isEmpty()) {
-            SettingsFileError e;
-            e.kind = SettingsFileError::Kind::Unwritable;
-            e.path = AutostartFolder().entryPath(name);
-            e.reason = error.toStdString();
-            report(e);
-            return ERROR_REGISTRY_IO_FAILED;
+        if (isRunKey(key->path)) {
+            // The program path, up to its terminating zero byte.
+            if (dwType != REG_SZ && dwType != REG_EXPAND_SZ)
+                return ERROR_INVALID_PARAMETER;
+            const std::string_view data(reinterpret_cast<const char*>(lpData), cbData);
+            const std::string_view program = data.substr(0, data.find('\0'));
+            if (!AutostartFolder::isValidName(name) || program.empty())
+                return ERROR_INVALID_PARAMETER;
+            const QString error = AutostartFolder().add(name, program);
+            if (!error.isEmpty()) {
+                SettingsFileError e;
+                e.kind = SettingsFileError::Kind::Unwritable;
+                e.path = AutostartFolder().entryPath(name);
+                e.reason = error.toStdString();
+                report(e);
+                return ERROR_REGISTRY_IO_FAILED;
+            }
+            return ERROR_SUCCESS;
         }
-        return ERROR_SUCCESS;
-    }
 
-    RegistryValue value;
-    value.name = CString(name);
-    value.type = dwType;
-    if (cbData > 0)
-        value.data.assign(lpData, lpData + cbData);
-    loaded.document.createKey(key->path).setValue(std::move(value));
-    if (const SettingsFileError error = file.save(loaded.document))
-        return failure(error);
-    return ERROR_SUCCESS;
+        RegistryValue value;
+        value.name = CString(name);
+        value.type = dwType;
+        if (cbData > 0)
+            value.data.assign(lpData, lpData + cbData);
+        document.createKey(key->path).setValue(std::move(value));
+        changed = true;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
@@ -261,25 +273,17 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
         return ERROR_ACCESS_DENIED;
     const std::string_view name = valueName(lpValueName);
 
-    const SettingsFile file;
-    const SettingsFile::WriteLock lock(file);
-    if (lock.error())
-        return failure(lock.error());
-    SettingsFile::Loaded loaded = file.load();
-    if (loaded.error)
-        return failure(loaded.error);
-    if (const LONG result = checkKey(loaded.document, key->path))
-        return result;
-
-    if (isRunKey(key->path))
-        return AutostartFolder().remove(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-
-    RegistryKey* stored = loaded.document.findKey(key->path);
-    if (!stored || !stored->removeValue(name))
-        return ERROR_FILE_NOT_FOUND;
-    if (const SettingsFileError error = file.save(loaded.document))
-        return failure(error);
-    return ERROR_SUCCESS;
+    return EditSettings([&](RegistryDocument& document, bool& changed) -> LONG {
+        if (const LONG result = checkKey(document, key->path))
+            return result;
+        if (isRunKey(key->path))
+            return AutostartFolder().remove(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        RegistryKey* stored = document.findKey(key->path);
+        if (!stored || !stored->removeValue(name))
+            return ERROR_FILE_NOT_FOUND;
+        changed = true;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCloseKey(HKEY hKey)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -338,30 +339,41 @@ int CDC::GetDeviceCaps(int index) const
 
 // Figures
 
-BOOL CDC::Ellipse(int left, int top, int right, int bottom)
+namespace {
+
+// The rectangle whose one-pixel outline covers left..right-1, top..bottom-1
+// (corners in either order); none for a figure too small to draw.
+std::optional<QRect> outlineRect(int left, int top, int right, int bottom)
 {
     const CRect r(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom));
+    if (r.Width() < 2 || r.Height() < 2)
+        return std::nullopt;
+    return QRect(r.left, r.top, r.Width() - 1, r.Height() - 1);
+}
+
+} // namespace
+
+BOOL CDC::Ellipse(int left, int top, int right, int bottom)
+{
     QPainter* p = target();
     if (!p)
         return FALSE;
-    if (r.Width() < 2 || r.Height() < 2)
-        return TRUE;
-    applyShapeState(*p);
-    // A one-pixel outline of QRect(l, t, w - 1, h - 1) covers l..r-1, t..b-1.
-    p->drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+    if (const std::optional<QRect> outline = outlineRect(left, top, right, bottom)) {
+        applyShapeState(*p);
+        p->drawEllipse(*outline);
+    }
     return TRUE;
 }
 
 BOOL CDC::Rectangle(int left, int top, int right, int bottom)
 {
-    const CRect r(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom));
     QPainter* p = target();
     if (!p)
         return FALSE;
-    if (r.Width() < 2 || r.Height() < 2)
-        return TRUE;
-    applyShapeState(*p);
-    p->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+    if (const std::optional<QRect> outline = outlineRect(left, top, right, bottom)) {
+        applyShapeState(*p);
+        p->drawRect(*outline);
+    }
     return TRUE;
 }
 
