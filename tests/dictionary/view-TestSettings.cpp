@@ -1,13 +1,12 @@
 #include "view-TestSettings.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 #include "RegistrySettings.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 namespace view_test {
 
@@ -16,14 +15,6 @@ namespace {
 QString SettingsPath(const QString& configHome)
 {
     return configHome + "/personal-dictionary/registry.reg";
-}
-
-void WriteFile(const QString& path, const std::string& text)
-{
-    QDir().mkpath(path.section('/', 0, -2));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(text.data(), static_cast<qint64>(text.size()));
 }
 
 std::string Settings(const TermFont& font)
@@ -49,7 +40,7 @@ bool PrepareInitialHome()
 {
     static QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    WriteFile(SettingsPath(home.path()), Settings({}));
+    test::writeFile(SettingsPath(home.path()), Settings({}));
     return true;
 }
 const bool g_prepared = PrepareInitialHome();
@@ -58,7 +49,7 @@ const bool g_prepared = PrepareInitialHome();
 
 void WriteTermFontSettings(const TermFont& font)
 {
-    WriteFile(SettingsPath(test::configHome()), Settings(font));
+    test::writeFile(SettingsPath(test::configHome()), Settings(font));
 }
 
 } // namespace view_test

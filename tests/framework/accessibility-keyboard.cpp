@@ -8,20 +8,12 @@
 
 #include "ControlFactory.h"
 #include "Styles.h"
+#include "TemplateControl.h"
 #include "WidgetProperties_p.h"
 
 namespace {
 
-DLGITEMTEMPLATE control(UINT id, const char* cls, const char* text, int x, int y, int w, int h, DWORD style = 0)
-{
-    DLGITEMTEMPLATE item;
-    item.id = id;
-    item.className = cls;
-    item.text = text;
-    item.rect = CRect(x, y, x + w, y + h);
-    item.style = style | WS_VISIBLE;
-    return item;
-}
+using test::control;
 
 // The ids of the controls that Tab reaches, from the first one round to it again.
 std::vector<UINT> tabWalk(QWidget& dialog, UINT first, int steps)

@@ -7,20 +7,12 @@
 
 #include "ControlFactory.h"
 #include "Styles.h"
+#include "TemplateControl.h"
 #include "WidgetProperties_p.h"
 
 namespace {
 
-DLGITEMTEMPLATE control(UINT id, const char* cls, const char* text, int x, int y, int w, int h, DWORD style = 0)
-{
-    DLGITEMTEMPLATE item;
-    item.id = id;
-    item.className = cls;
-    item.text = text;
-    item.rect = CRect(x, y, x + w, y + h);
-    item.style = style | WS_VISIBLE;
-    return item;
-}
+using test::control;
 
 QString nameOf(QWidget& dialog, UINT id)
 {

@@ -1,0 +1,20 @@
+#pragma once
+
+// One control of a dialog template written inline in a test, in dialog units.
+#include "Resources.h"
+#include "Styles.h"
+
+namespace test {
+
+inline DLGITEMTEMPLATE control(UINT id, const char* cls, const char* text, int x, int y, int w, int h, DWORD style = 0)
+{
+    DLGITEMTEMPLATE item;
+    item.id = id;
+    item.className = cls;
+    item.text = text;
+    item.rect = CRect(x, y, x + w, y + h);
+    item.style = style | WS_VISIBLE;
+    return item;
+}
+
+} // namespace test
