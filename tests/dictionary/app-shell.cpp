@@ -33,6 +33,7 @@
 #include "DictionaryFile.h"
 #include "DictionarySrchView.h"
 #include "FileDialog.h"
+#include "HeldFileLock.h"
 #include "MainFrame.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
@@ -530,6 +531,23 @@ TEST_F(EditorTest, OpenedFilesJoinTheRecentListKeptInTheSettings)
     frame()->ExecuteCommand(ID_FILE_MRU_FILE2);
     EXPECT_EQ(doc()->GetPathName(), a);
     EXPECT_EQ(doc()->m_terms.GetCount(), 1);
+}
+
+TEST_F(EditorTest, SettingsLockHeldByAnotherProcessDoesNotHoldUpTheWindow)
+{
+    const CString path = dataPath("words.dic");
+    writeDictionary(path, 3);
+    test::MessageBoxRecorder boxes;
+    test::HeldFileLock lock(test::configHome() + "/personal-dictionary/registry.reg.lock");
+    ASSERT_TRUE(lock.held());
+    BOOL started = FALSE;
+    ASSERT_TRUE(lock.finishesWhileHeld([&] { started = startWith(path); })) << "the start waited for the lock";
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(frame()->GetSafeWidget()->isVisible());
+    EXPECT_EQ(doc()->GetPathName(), path);
+    // The recent-file list is no setting of the store: it fails without a word.
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(test::SettingsText().find("Recent File List"), std::string::npos);
 }
 
 TEST_F(EditorTest, DroppedFileReplacesTheDocumentAfterTheSavePrompt)
