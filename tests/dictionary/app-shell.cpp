@@ -26,6 +26,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "CommandIds.h"
 #include "DictionaryApp.h"
@@ -207,10 +208,20 @@ TEST_F(EditorTest, UnusableDefaultDocumentIsReportedOnceAndLeftUntouched)
     const CString missing = dataPath("missing.dic");
     writeBytes(damaged, QByteArray("\x05\x00\x03\x61", 4));
     writeDictionary(locked, 3);
+    const CString folder = dataPath("folder.dic");
+    const CString fifo = dataPath("fifo.dic");
+    const CString linkToFifo = dataPath("link-to-fifo.dic");
+    const CString device = dataPath("device.dic");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(fifo), QString::fromStdString(linkToFifo)));
+    ASSERT_TRUE(QFile::link("/dev/null", QString::fromStdString(device)));
     const QByteArray damagedBytes = readBytes(damaged);
     const QByteArray lockedBytes = readBytes(locked);
     for (const auto& [path, reason] : {std::pair{damaged, "файл повреждён"}, std::pair{locked, "файл занят другой программой"},
-                                       std::pair{missing, "файл не найден"}}) {
+                                       std::pair{missing, "файл не найден"}, std::pair{folder, "это папка, а не файл"},
+                                       std::pair{fifo, "это не обычный файл"}, std::pair{linkToFifo, "это не обычный файл"},
+                                       std::pair{device, "это не обычный файл"}}) {
         SCOPED_TRACE(path);
         std::optional<CFile> otherProgram;
         if (path == locked)
