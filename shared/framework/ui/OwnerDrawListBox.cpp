@@ -490,6 +490,10 @@ void OwnerDrawListBox::scrollContentsBy(int, int dy)
     // the kept rows move by their height.
     const int now = top();
     const int from = dy > 0 ? now : now + dy;
+    if (from < 0 || from + std::abs(dy) > m_items.size()) {
+        invalidateAll(); // the items went with a reset
+        return;
+    }
     std::int64_t shift = 0;
     for (int i = from; i < from + std::abs(dy) && shift < h; ++i)
         shift += heightOf(i);
