@@ -7,14 +7,18 @@
 // Through its tray-icon base it owns the notification-area icon and menu.
 #include <QMetaObject>
 
+#include <memory>
+
 #include "DC.h"
 #include "Dialog.h"
 #include "DictionaryFile.h"
+#include "EnglishStemmer.h"
 #include "GdiObjects.h"
 #include "HoverBitmapButton.h"
 #include "MapStringToString.h"
 #include "Resource.h"
 #include "TaskBarIcon.h"
+#include "TermLookup.h"
 #include "ToolTipCtrl.h"
 
 class QString;
@@ -36,6 +40,8 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL DestroyWindow() override;
+
+    BOOL IsAddWordMode() const { return m_bAddWordMode; }
 
     // CTaskBarIcon
     void OnIconLButtonDown() override; // shows the popup
@@ -85,6 +91,8 @@ public:
     CMapStringToString m_terms{10};
 protected:
     CDictionaryFile m_file;
+    std::unique_ptr<EnglishStemmer> m_stemmer; // loads on its own thread once the popup exists
+    TermLookup m_lookup{m_terms};
     QMetaObject::Connection m_clipboardWatch;
 
     friend class GlancioDlgProbe; // tests look at the members
