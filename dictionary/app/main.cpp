@@ -2,6 +2,7 @@
 // keyboard layouts of the two term fields, the application object, then the
 // user's first-start set-up, then the settings store (which may warn before
 // any window exists).
+#include "CommandLine.h"
 #include "DictionaryApp.h"
 #include "DictionarySrchView.h"
 #include "RegistrySettings.h"
@@ -16,4 +17,20 @@ CDictionaryApp theApp;
 [[maybe_unused]] static const bool s_firstStart = UserSetup::runOnFirstStart();
 CRegistrySettings theSettings;
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    static const CommandLineSyntax syntax{
+        "dictionary",
+        "[OPTION]... [FILE]",
+        "Edits your personal English-Russian dictionary: find terms as you type, add,\n"
+        "change and delete them. Opens FILE, or else the dictionary chosen in its\n"
+        "settings. When an editor already has that file open, its window is raised\n"
+        "instead.",
+        {},
+        1,
+    };
+    const CommandLine line = ParseCommandLine(syntax, argc, argv, PROGRAM_VERSION);
+    if (line.exitStatus)
+        return *line.exitStatus;
+    return AfxWinMain(argv[0], line.operands);
+}

@@ -171,8 +171,27 @@ bool UserSetup::run(const Say& say, const Say& complain)
     return step.ok();
 }
 
+// The command line only asks for --help or --version: not a start that
+// should write anything. Read from /proc, as main() has not run yet.
+static bool onlyAsksForHelpOrVersion()
+{
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--")
+            break;
+        if (args[i] == "--help" || args[i] == "--version")
+            return true;
+    }
+    return false;
+}
+
 bool UserSetup::runOnFirstStart()
 {
+    if (onlyAsksForHelpOrVersion())
+        return false;
     const QFileInfo settings(SettingsFile::defaultPath());
     if (settings.exists() || settings.isSymLink())
         return false;
