@@ -83,6 +83,23 @@ TEST_F(FirstStart, SpySetsTheUserUpAndDocksSilently)
     EXPECT_EQ(spy->readAllStandardError().toStdString(), "");
 }
 
+TEST_F(FirstStart, AskingForHelpOrTheVersionWritesNothing)
+{
+    for (const char* program : {"dictionary", "Glancio"}) {
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(program) + " " + option);
+            QProcess p;
+            p.setProcessEnvironment(m_env);
+            p.start(s_prefix->path() + "/bin/" + program, {QString::fromLatin1(option)});
+            ASSERT_TRUE(p.waitForFinished(20000));
+            EXPECT_EQ(p.exitCode(), 0);
+            EXPECT_FALSE(p.readAllStandardOutput().isEmpty());
+        }
+    }
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("config"))));
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("data"))));
+}
+
 TEST_F(FirstStart, AnExistingSettingsFileIsLeftAsItIsAndItsGapsReported)
 {
     const std::string own = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
