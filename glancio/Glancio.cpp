@@ -2,8 +2,8 @@
 // (and destroyed in reverse, so the settings store closes its keys last),
 // and the entry point.
 #include "GlancioApp.h"
-#include "KeyboardLayout.h"
 #include "RegistrySettings.h"
+#include "platform/KeyboardLayout.h"
 
 #include <QtGlobal>
 

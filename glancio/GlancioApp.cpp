@@ -1,10 +1,10 @@
 #include "GlancioApp.h"
 
-#include "Archive.h"
-#include "Exceptions.h"
 #include "GlancioDlg.h"
-#include "MessageBox.h"
 #include "RegistrySettings.h"
+#include "core/Archive.h"
+#include "core/Exceptions.h"
+#include "core/MessageBox.h"
 
 extern CRegistrySettings theSettings;
 

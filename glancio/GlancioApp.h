@@ -3,7 +3,7 @@
 // The spy's application object. Its start-up routine is the program's whole
 // life: it loads the dictionary, runs the popup modally (the only loop) and
 // writes the dictionary back when the popup ends with OK.
-#include "WinApp.h"
+#include "docview/WinApp.h"
 
 class CGlancioApp : public CWinApp {
 public:

@@ -7,15 +7,15 @@
 // Through its tray-icon base it owns the notification-area icon and menu.
 #include <QMetaObject>
 
-#include "DC.h"
-#include "Dialog.h"
 #include "DictionaryFile.h"
-#include "GdiObjects.h"
 #include "HoverBitmapButton.h"
-#include "MapStringToString.h"
 #include "Resource.h"
 #include "TaskBarIcon.h"
-#include "ToolTipCtrl.h"
+#include "core/MapStringToString.h"
+#include "window/DC.h"
+#include "window/Dialog.h"
+#include "window/GdiObjects.h"
+#include "window/ToolTipCtrl.h"
 
 class QString;
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Archive.h"
+#include "core/Archive.h"
 
 namespace {
 

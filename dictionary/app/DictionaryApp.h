@@ -3,7 +3,7 @@
 // The editor's application object: its start-up registers the document
 // template and the ".dic" file type, then opens the default dictionary (or a
 // file named on the command line) or starts an empty one.
-#include "WinApp.h"
+#include "docview/WinApp.h"
 
 class CDictionaryApp : public CWinApp {
 public:

@@ -5,8 +5,8 @@
 // in the words the spy added to the file meanwhile (the document then holds
 // them too and its views are refilled).
 #include "DictionaryFile.h"
-#include "Document.h"
-#include "MapStringToString.h"
+#include "core/MapStringToString.h"
+#include "docview/Document.h"
 
 // Update hint: the terms were merged with the file on disk.
 constexpr LPARAM kHintTermsMerged = 1;

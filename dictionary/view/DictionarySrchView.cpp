@@ -1,8 +1,8 @@
 #include "DictionarySrchView.h"
 
-#include "DataExchange.h"
 #include "DictionaryDoc.h"
-#include "MessageBox.h"
+#include "core/MessageBox.h"
+#include "window/DataExchange.h"
 
 IMPLEMENT_DYNCREATE(CDictionarySrchView, CFormView)
 

@@ -6,11 +6,11 @@
 
 #include <stdexcept>
 
-#include "Archive.h"
-#include "File.h"
-#include "MapStringToString.h"
-#include "Registry.h"
-#include "XdgDirs.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
+#include "core/Registry.h"
+#include "core/XdgDirs.h"
 
 namespace {
 

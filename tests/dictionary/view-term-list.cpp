@@ -7,10 +7,10 @@
 
 #include <ostream>
 
-#include "DC.h"
-#include "OwnerDrawListBox.h"
 #include "TermListBox.h"
 #include "view-TestSettings.h"
+#include "window/DC.h"
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QFile>
 
 #include "ConfigHomeTest.h"
-#include "MemoryException.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
+#include "core/MemoryException.h"
 
 namespace {
 
