@@ -109,11 +109,13 @@ CGlancioDlg::~CGlancioDlg() = default;
 void CGlancioDlg::LoadTerms(const CString& path)
 {
     m_file.Load(path, m_terms, CDictionaryFile::ZeroLength::damaged);
+    m_lookup.Rebuild();
 }
 
 void CGlancioDlg::SaveTerms(const CString& path)
 {
-    m_file.Save(path, m_terms, CDictionaryFile::Missing::fail);
+    if (m_file.Save(path, m_terms, CDictionaryFile::Missing::fail))
+        m_lookup.Rebuild(); // the other program's changes were merged in
 }
 
 void CGlancioDlg::DoDataExchange(CDataExchange* pDX)
@@ -157,6 +159,11 @@ BOOL CGlancioDlg::OnInitDialog()
     widget()->setMask(m_rgnWindow.region());
 
     UpdateIcon(LoadIconResource(IDI_TRAY), caption.c_str());
+
+    // Off this thread and after the dictionary: neither start nor the first
+    // lookup waits for it.
+    m_stemmer = std::make_unique<EnglishStemmer>();
+    m_lookup.SetStemmer(m_stemmer.get());
 
     const CPoint corner = PopupCorner();
     SetWindowPos(&wndBottom, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_HIDEWINDOW);
@@ -313,14 +320,17 @@ void CGlancioDlg::OnShutdown()
 
 void CGlancioDlg::OnDrawClipboard(const QString& text)
 {
-    const CString key = MakeLookupKey(text.toStdString());
-    if (key.empty())
+    const CString copied = text.toStdString();
+    if (MakeLookupKey(copied).empty())
         return;
+    // The popup shows the dictionary's own word, so an add writes to that
+    // term; an unknown word is offered without the punctuation around it.
+    const std::optional<TermMatch> match = m_lookup.Find(copied);
     CString translation;
-    const BOOL found = m_terms.Lookup(key, translation);
+    const BOOL found = match && m_terms.Lookup(match->term, translation);
     if (found)
         m_strTranslation = translation;
-    m_strWord = key;
+    m_strWord = found ? match->term : TermLookup::Cleaned(copied);
     if (found) {
         OnIconLButtonDown();
     } else {
@@ -345,6 +355,7 @@ void CGlancioDlg::OnAddWord()
         return;
     }
     m_terms[m_strWord] = m_strTranslation;
+    m_lookup.Added(m_strWord);
     m_strTranslation.clear();
     m_strWord.clear();
 

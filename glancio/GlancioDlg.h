@@ -7,10 +7,14 @@
 // Through its tray-icon base it owns the notification-area icon and menu.
 #include <QMetaObject>
 
+#include <memory>
+
 #include "DictionaryFile.h"
+#include "EnglishStemmer.h"
 #include "HoverBitmapButton.h"
 #include "Resource.h"
 #include "TaskBarIcon.h"
+#include "TermLookup.h"
 #include "core/MapStringToString.h"
 #include "window/DC.h"
 #include "window/Dialog.h"
@@ -85,6 +89,8 @@ public:
     CMapStringToString m_terms{10};
 protected:
     CDictionaryFile m_file;
+    std::unique_ptr<EnglishStemmer> m_stemmer; // loads on its own thread once the popup exists
+    TermLookup m_lookup{m_terms};
     QMetaObject::Connection m_clipboardWatch;
 
     friend class GlancioDlgProbe; // tests look at the members

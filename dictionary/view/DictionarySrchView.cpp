@@ -78,14 +78,8 @@ void CDictionarySrchView::OnActivateFrame(UINT nState, CFrameWnd* pFrameWnd)
 void CDictionarySrchView::RefillTermList()
 {
     m_termList.ResetTerms();
-    // The map's own order; the list sorts the items itself.
-    const CMapStringToString& terms = GetDocument()->m_terms;
-    CString term;
-    CString translation;
-    for (POSITION pos = terms.GetStartPosition(); pos;) {
-        terms.GetNextAssoc(pos, term, translation);
-        m_termList.AddTerm(term, translation);
-    }
+    // In the map's own order; the list sorts the items itself.
+    m_termList.AddTerms(GetDocument()->m_terms);
 }
 
 BOOL CDictionarySrchView::FindAndSelectTerm(const CString& text)

@@ -62,15 +62,47 @@ void CTermListBox::ResetTerms()
     dc.Detach();
 }
 
+void CTermListBox::StoreTranslation(const CString& term, const CString& translation)
+{
+    CString before;
+    if (m_translations.Lookup(term, before) && before != translation) {
+        // Every item of the term: the search ignores case, the text does not.
+        for (int i = FindStringExact(-1, term), first = i; i != LB_ERR;) {
+            if (GetTerm(i) == term)
+                GetItemHeight(i);
+            i = FindStringExact(i, term);
+            if (i == first)
+                break;
+        }
+    }
+    m_translations[term] = translation;
+}
+
 int CTermListBox::AddTerm(const CString& term, const CString& translation)
 {
-    m_translations[term] = translation;
+    StoreTranslation(term, translation);
     return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(term.c_str())));
+}
+
+void CTermListBox::AddTerms(const CMapStringToString& terms)
+{
+    if (GetCount() > 0) {
+        for (const auto& [term, translation] : terms)
+            AddTerm(term, translation);
+        return;
+    }
+    // An empty list: its items are the map's, whatever it held before.
+    m_translations = terms;
+    std::vector<CString> texts;
+    texts.reserve(static_cast<std::size_t>(terms.GetCount()));
+    for (const auto& [term, translation] : terms)
+        texts.push_back(term);
+    AddStrings(std::move(texts));
 }
 
 int CTermListBox::InsertTerm(int nIndex, const CString& term, const CString& translation)
 {
-    m_translations[term] = translation;
+    StoreTranslation(term, translation);
     return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(term.c_str())));
 }
 

@@ -298,6 +298,27 @@ TEST_F(GlancioDlgTest, KnownWordShowsThePopupInEitherMode)
     });
 }
 
+TEST_F(GlancioDlgTest, ShowsTheDictionarysOwnWordAndOffersAnUnknownOneCleaned)
+{
+    run([&] {
+        fake.clipboard.InjectText(QStringLiteral("(APPLE),"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Apple");
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "яблоко");
+        // An add while it is shown writes to the term found.
+        dlg.SetDlgItemText(IDC_TRANSLATION, "яблочко");
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        EXPECT_EQ(spytest::readDictionary(path), (Terms{{"Apple", "яблочко"}, {"Cat", "кот"}}));
+
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("«pear»."));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Pear");
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "");
+    });
+}
+
 TEST_F(GlancioDlgTest, UnknownWordFillsTheHiddenFieldsAndShowsOnlyInAddWordMode)
 {
     run([&] {

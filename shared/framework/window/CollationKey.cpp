@@ -22,6 +22,15 @@ CollationKeyMaker::CollationKeyMaker(const QLocale& locale)
     ucol_setAttribute(m_collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
 }
 
+CollationKeyMaker::CollationKeyMaker(const CollationKeyMaker& other)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    if (other.m_collator)
+        m_collator = ucol_clone(other.m_collator, &status);
+    if (U_FAILURE(status))
+        m_collator = nullptr;
+}
+
 CollationKeyMaker::~CollationKeyMaker()
 {
     if (m_collator)

@@ -15,7 +15,8 @@ class CollationKeyMaker {
 public:
     explicit CollationKeyMaker(const QLocale& locale);
     ~CollationKeyMaker();
-    CollationKeyMaker(const CollationKeyMaker&) = delete;
+    // A copy has a collator of its own, for another thread.
+    CollationKeyMaker(const CollationKeyMaker& other);
     CollationKeyMaker& operator=(const CollationKeyMaker&) = delete;
 
     std::string key(const QString& text) const;

@@ -276,6 +276,16 @@ int CListBox::GetCount() const
     return l ? l->count() : LB_ERR;
 }
 
+void CListBox::AddStrings(std::vector<CString> texts)
+{
+    if (OwnerDrawListBox* o = drawnOf(this)) {
+        o->addStrings(std::move(texts));
+        return;
+    }
+    for (const CString& text : texts)
+        AddString(text);
+}
+
 int CListBox::AddString(const CString& text)
 {
     if (OwnerDrawListBox* o = drawnOf(this))

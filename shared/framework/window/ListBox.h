@@ -8,6 +8,8 @@
 // AddString places an item in case-insensitive order; InsertString keeps
 // the index it is given. LBN_SELCHANGE reaches the parent only when the
 // user changes the selection, never for SetCurSel.
+#include <vector>
+
 #include "window/OwnerDraw.h"
 #include "window/Wnd.h"
 
@@ -33,6 +35,8 @@ public:
 
     int GetCount() const;
     int AddString(const CString& text);
+    // AddString for each text in turn, in one go (owner-drawn lists).
+    void AddStrings(std::vector<CString> texts);
     int InsertString(int nIndex, const CString& text);
     int DeleteString(UINT nIndex);
     void ResetContent();

@@ -15,6 +15,8 @@
 #include <climits>
 #include <cstring>
 
+#include "window/ParallelWork_p.h"
+
 namespace {
 
 constexpr int LB_ERR = -1;
@@ -63,11 +65,6 @@ void OwnerDrawListBox::setOwnerDrawHandler(OwnerDrawHandler* handler)
 void OwnerDrawListBox::setSorted(bool sorted)
 {
     m_sorted = sorted;
-    // Items added before sorting was asked for get their keys now.
-    if (sorted)
-        for (int i = 0; i < m_items.size(); ++i)
-            if (m_items.at(i).key.empty())
-                m_items.setKey(i, m_collation.key(toQString(m_items.at(i).text)));
 }
 
 int OwnerDrawListBox::standardItemHeight() const
@@ -77,13 +74,88 @@ int OwnerDrawListBox::standardItemHeight() const
 
 // Items
 
+int OwnerDrawListBox::sortedPosition(const QString& text) const
+{
+    // Before the first item whose key is not less, by a binary search over
+    // the list as it stands; the items' keys are made as the search meets them.
+    const std::string key = m_collation.key(text);
+    int lo = 0;
+    int hi = m_items.size();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (m_collation.key(toQString(m_items.text(mid))) < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 int OwnerDrawListBox::addString(const CString& text)
 {
-    if (!m_sorted)
-        return insertItem(m_items.size(), text, {});
-    std::string key = m_collation.key(toQString(text));
-    const int index = m_items.sortedPosition(key);
-    return insertItem(index, text, std::move(key));
+    return insertItem(m_sorted ? sortedPosition(toQString(text)) : m_items.size(), text);
+}
+
+void OwnerDrawListBox::addStrings(std::vector<CString> texts)
+{
+    if (texts.empty())
+        return;
+    if (m_sorted && m_items.size() > 0) {
+        for (const CString& text : texts)
+            addString(text);
+        return;
+    }
+    const int first = m_items.size();
+    if (m_sorted)
+        addSorted(std::move(texts));
+    else
+        m_items.append(std::move(texts));
+    m_index.clear();
+    // The index is made once the list has been shown, or by the first search.
+    QMetaObject::invokeMethod(
+        this, [this] { if (!m_index.isBuilt()) m_index.build(m_items); }, Qt::QueuedConnection);
+    if (m_curSel >= first)
+        m_curSel += m_items.size() - first;
+    invalidateFrom(first);
+    updateScrollRange();
+}
+
+void OwnerDrawListBox::addSorted(std::vector<CString> texts)
+{
+    // Keys made on all cores, each part with a collator and a buffer of its own.
+    struct Entry {
+        std::string_view key;
+        std::uint32_t order;
+    };
+    const std::size_t n = texts.size();
+    const unsigned parts = parallel::partsFor(n);
+    std::vector<std::string> buffers(parts);
+    std::vector<Entry> entries(n);
+    parallel::forParts(n, parts, [&](std::size_t b, std::size_t e, unsigned part) {
+        const CollationKeyMaker collation(m_collation);
+        std::string& buffer = buffers[part];
+        std::vector<std::size_t> ends;
+        ends.reserve(e - b);
+        for (std::size_t i = b; i < e; ++i) {
+            buffer += collation.key(toQString(texts[i]));
+            ends.push_back(buffer.size());
+        }
+        std::size_t start = 0;
+        for (std::size_t i = b; i < e; ++i) {
+            entries[i] = {std::string_view(buffer).substr(start, ends[i - b] - start), static_cast<std::uint32_t>(i)};
+            start = ends[i - b];
+        }
+    });
+    // Added one by one, an item goes before the equal ones already there.
+    parallel::sort(entries, [](const Entry& a, const Entry& b) {
+        const int c = a.key.compare(b.key);
+        return c != 0 ? c < 0 : a.order > b.order;
+    });
+    std::vector<CString> sorted;
+    sorted.reserve(n);
+    for (const Entry& entry : entries)
+        sorted.push_back(std::move(texts[entry.order]));
+    m_items.append(std::move(sorted));
 }
 
 int OwnerDrawListBox::insertString(int index, const CString& text)
@@ -92,36 +164,18 @@ int OwnerDrawListBox::insertString(int index, const CString& text)
         index = m_items.size();
     if (index < 0 || index > m_items.size())
         return LB_ERR;
-    return insertItem(index, text, {});
+    return insertItem(index, text);
 }
 
-int OwnerDrawListBox::insertItem(int index, const CString& text, std::string key)
+int OwnerDrawListBox::insertItem(int index, const CString& text)
 {
-    // The owner measures against the client area: it must have its size.
-    layOutWhileHidden();
-    ListItemStore::Item item;
-    item.text = text;
-    item.key = std::move(key);
-    if (item.key.empty() && m_sorted)
-        item.key = m_collation.key(toQString(text));
-    m_items.insert(index, std::move(item), standardItemHeight());
+    m_items.insert(index, text);
+    m_index.inserted(m_items, index);
+    // The caret stays where it is unless it is on the selection.
     if (index <= m_curSel)
         ++m_curSel;
-    if (index <= m_caret && m_items.size() > 1)
-        ++m_caret;
-    // The item is in the list while its owner measures it, so that the owner
-    // can read its text.
-    if (m_variableHeight && m_handler) {
-        MEASUREITEMSTRUCT mis;
-        mis.CtlType = ODT_LISTBOX;
-        mis.CtlID = m_controlId;
-        mis.itemID = static_cast<UINT>(index);
-        mis.itemWidth = static_cast<UINT>(viewport()->width());
-        mis.itemHeight = static_cast<UINT>(standardItemHeight());
-        mis.itemData = 0;
-        m_handler->MeasureItem(&mis);
-        m_items.setHeight(index, static_cast<int>(std::min<UINT>(std::max<UINT>(mis.itemHeight, 1), INT_MAX / 4)));
-    }
+    if (m_curSel >= 0)
+        m_caret = m_curSel;
     invalidateFrom(index);
     updateScrollRange();
     return index;
@@ -131,13 +185,14 @@ int OwnerDrawListBox::deleteString(int index)
 {
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
+    m_index.erasing(index);
     m_items.erase(index);
     if (index == m_curSel)
         m_curSel = -1;
     else if (index < m_curSel)
         --m_curSel;
-    if (index < m_caret)
-        --m_caret;
+    if (m_curSel >= 0)
+        m_caret = m_curSel;
     m_caret = std::clamp(m_caret, 0, std::max(0, m_items.size() - 1));
     invalidateFrom(index);
     updateScrollRange();
@@ -147,6 +202,7 @@ int OwnerDrawListBox::deleteString(int index)
 void OwnerDrawListBox::resetContent()
 {
     m_items.clear();
+    m_index.clear();
     m_curSel = -1;
     m_caret = 0;
     verticalScrollBar()->setValue(0);
@@ -158,7 +214,7 @@ int OwnerDrawListBox::getText(int index, CString& text) const
 {
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
-    text = m_items.at(index).text;
+    text = m_items.text(index);
     return static_cast<int>(text.size());
 }
 
@@ -173,21 +229,21 @@ int OwnerDrawListBox::textLength(int index) const
 {
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
-    return static_cast<int>(m_items.at(index).text.size());
+    return static_cast<int>(m_items.text(index).size());
 }
 
 ULONG_PTR OwnerDrawListBox::itemData(int index) const
 {
     if (index < 0 || index >= m_items.size())
         return static_cast<ULONG_PTR>(LB_ERR);
-    return m_items.at(index).data;
+    return m_items.data(index);
 }
 
 int OwnerDrawListBox::setItemData(int index, ULONG_PTR data)
 {
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
-    m_items.at(index).data = data;
+    m_items.setData(index, data);
     return 0;
 }
 
@@ -195,14 +251,14 @@ int OwnerDrawListBox::findString(int startAfter, const CString& prefix) const
 {
     if (prefix.empty())
         return LB_ERR;
-    return m_items.find(startAfter, toQString(prefix), false);
+    return const_cast<PrefixIndex&>(m_index).find(m_items, startAfter, prefix, PrefixIndex::Match::prefix);
 }
 
 int OwnerDrawListBox::findStringExact(int startAfter, const CString& text) const
 {
     if (text.empty())
         return LB_ERR;
-    return m_items.find(startAfter, toQString(text), true);
+    return const_cast<PrefixIndex&>(m_index).find(m_items, startAfter, text, PrefixIndex::Match::whole);
 }
 
 int OwnerDrawListBox::itemHeight(int index) const
@@ -211,7 +267,7 @@ int OwnerDrawListBox::itemHeight(int index) const
         return standardItemHeight();
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
-    return m_items.height(index);
+    return heightOf(index);
 }
 
 int OwnerDrawListBox::setItemHeight(int index, int height)
@@ -224,25 +280,137 @@ int OwnerDrawListBox::setItemHeight(int index, int height)
     return 0;
 }
 
+// Measuring
+
+void OwnerDrawListBox::measure(int index) const
+{
+    auto* self = const_cast<OwnerDrawListBox*>(this);
+    // The owner measures against the client area: it must have its size,
+    // and the scroll bar its place.
+    self->layOutWhileHidden();
+    ensureScrollRange();
+    if (m_items.height(index) > 0)
+        return; // the scroll range measured it
+    int height = standardItemHeight();
+    if (m_variableHeight && m_handler) {
+        MEASUREITEMSTRUCT mis;
+        mis.CtlType = ODT_LISTBOX;
+        mis.CtlID = m_controlId;
+        mis.itemID = static_cast<UINT>(index);
+        mis.itemWidth = static_cast<UINT>(viewport()->width());
+        mis.itemHeight = static_cast<UINT>(height);
+        mis.itemData = 0;
+        m_handler->MeasureItem(&mis);
+        height = static_cast<int>(std::min<UINT>(std::max<UINT>(mis.itemHeight, 1), INT_MAX / 4));
+    }
+    m_items.setHeight(index, height);
+}
+
+int OwnerDrawListBox::heightOf(int index) const
+{
+    if (m_items.height(index) == 0)
+        measure(index);
+    return m_items.height(index);
+}
+
 // Geometry and scrolling
 
-int OwnerDrawListBox::scrollY() const
+namespace {
+// Past this many items from the top, positions are estimated, not measured.
+constexpr int kMeasuredReach = 4096;
+} // namespace
+
+int OwnerDrawListBox::top() const
 {
-    return verticalScrollBar()->value();
+    return std::clamp(verticalScrollBar()->value(), 0, std::max(0, m_items.size() - 1));
+}
+
+std::int64_t OwnerDrawListBox::offsetFromTop(int index) const
+{
+    const int first = top();
+    const int page = viewport()->height();
+    const int standard = standardItemHeight();
+    auto heightFor = [&](int i, std::int64_t y) {
+        // Items beyond the page or far off are not measured for this.
+        const int known = m_items.height(i);
+        if (known > 0)
+            return known;
+        return y >= -page && y < page ? heightOf(i) : standard;
+    };
+    std::int64_t y = 0;
+    if (index >= first) {
+        if (index - first > kMeasuredReach)
+            return std::int64_t{index - first} * standard;
+        for (int i = first; i < index; ++i)
+            y += heightFor(i, y);
+        return y;
+    }
+    if (first - index > kMeasuredReach)
+        return -std::int64_t{first - index} * standard;
+    for (int i = first - 1; i >= index; --i)
+        y -= heightFor(i, y);
+    return y;
+}
+
+int OwnerDrawListBox::pageOffset(int index) const
+{
+    const int page = viewport()->height();
+    int y = 0;
+    for (int i = top(); i < index; ++i) {
+        y += heightOf(i);
+        if (y >= page)
+            return -1;
+    }
+    return index < top() || y >= page ? -1 : y;
+}
+
+int OwnerDrawListBox::lastWholeFrom(int first) const
+{
+    const int page = viewport()->height();
+    std::int64_t used = heightOf(first);
+    int last = first;
+    while (last + 1 < m_items.size() && used + heightOf(last + 1) <= page)
+        used += heightOf(++last);
+    return last;
+}
+
+int OwnerDrawListBox::firstWholeBefore(int last) const
+{
+    const int page = viewport()->height();
+    std::int64_t used = heightOf(last);
+    int first = last;
+    while (first > 0 && used + heightOf(first - 1) <= page)
+        used += heightOf(--first);
+    return first;
+}
+
+int OwnerDrawListBox::itemAtY(int y) const
+{
+    // The item covering client pixel y, or count() below the last one.
+    if (y < 0)
+        return top();
+    std::int64_t bottom = 0;
+    for (int i = top(); i < m_items.size(); ++i) {
+        bottom += heightOf(i);
+        if (y < bottom)
+            return i;
+    }
+    return m_items.size();
 }
 
 CRect OwnerDrawListBox::clientItemRect(int index) const
 {
-    const std::int64_t y = m_items.yOf(index) - scrollY();
-    const int h = m_items.height(index);
-    const auto top = static_cast<int>(std::clamp<std::int64_t>(y, INT_MIN / 2, INT_MAX / 2));
-    return CRect(0, top, viewport()->width(), top + h);
+    const std::int64_t y = offsetFromTop(index);
+    const int h = heightOf(index);
+    const auto t = static_cast<int>(std::clamp<std::int64_t>(y, INT_MIN / 2, INT_MAX / 2));
+    return CRect(0, t, viewport()->width(), t + h);
 }
 
 int OwnerDrawListBox::itemRect(int index, CRect* rect) const
 {
     if (!rect || index < 0 || index >= m_items.size())
         return LB_ERR;
+    ensureScrollRange();
     *rect = clientItemRect(index);
     return 0;
 }
@@ -251,7 +419,8 @@ int OwnerDrawListBox::itemAt(QPoint point) const
 {
     if (!viewport()->rect().contains(point))
         return -1;
-    const int index = m_items.indexAtY(std::int64_t{scrollY()} + point.y());
+    ensureScrollRange();
+    const int index = itemAtY(point.y());
     return index < m_items.size() ? index : -1;
 }
 
@@ -259,7 +428,8 @@ int OwnerDrawListBox::topIndex() const
 {
     if (m_items.size() == 0)
         return 0;
-    return std::min(m_items.indexAtY(scrollY()), m_items.size() - 1);
+    ensureScrollRange();
+    return top();
 }
 
 int OwnerDrawListBox::setTopIndex(int index)
@@ -267,23 +437,14 @@ int OwnerDrawListBox::setTopIndex(int index)
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
     ensureScrollRange();
-    verticalScrollBar()->setValue(static_cast<int>(std::min<std::int64_t>(m_items.yOf(index), INT_MAX)));
+    verticalScrollBar()->setValue(index);
     return 0;
 }
 
 void OwnerDrawListBox::updateScrollRange()
 {
-    // Many items come one by one: the range follows once the event loop runs
-    // (or at the first show or scroll), except when the scroll bar comes or
-    // goes: that changes the client width, which the owner measures new items
-    // against, so it happens at once.
-    const bool needed = m_items.totalHeight() > viewport()->height();
-    const bool shown = verticalScrollBar()->maximum() > 0;
-    if (needed != shown && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
-        forceScrollRange();
-        layOutNow();
-        return;
-    }
+    // Many items come one by one: the range follows once the event loop runs,
+    // or before anything is measured, placed or scrolled.
     if (!m_rangePending) {
         m_rangePending = true;
         QMetaObject::invokeMethod(this, [this] { ensureScrollRange(); }, Qt::QueuedConnection);
@@ -309,14 +470,11 @@ void OwnerDrawListBox::layOutNow()
 void OwnerDrawListBox::ensureVisible(int index)
 {
     ensureScrollRange();
-    const std::int64_t y = m_items.yOf(index);
-    const std::int64_t bottom = y + m_items.height(index);
-    const int page = viewport()->height();
-    const int top = scrollY();
-    if (y < top)
-        verticalScrollBar()->setValue(static_cast<int>(y));
-    else if (bottom > top + page)
-        verticalScrollBar()->setValue(static_cast<int>(std::min(y, bottom - page)));
+    const int first = top();
+    if (index < first)
+        verticalScrollBar()->setValue(index);
+    else if (index > lastWholeFrom(first))
+        verticalScrollBar()->setValue(firstWholeBefore(index));
 }
 
 void OwnerDrawListBox::scrollContentsBy(int, int dy)
@@ -324,22 +482,37 @@ void OwnerDrawListBox::scrollContentsBy(int, int dy)
     if (dy == 0)
         return;
     const int h = viewport()->height();
-    if (m_image.isNull() || std::abs(dy) >= h || m_image.devicePixelRatio() != 1.0) {
+    if (m_image.isNull() || std::abs(dy) > kMeasuredReach || m_image.devicePixelRatio() != 1.0) {
         invalidateAll();
         return;
     }
-    // Move the kept rows and leave the uncovered strip for a full paint.
+    // dy items came into view above (dy > 0) or left at the top (dy < 0):
+    // the kept rows move by their height.
+    const int now = top();
+    const int from = dy > 0 ? now : now + dy;
+    if (from < 0 || from + std::abs(dy) > m_items.size()) {
+        invalidateAll(); // the items went with a reset
+        return;
+    }
+    std::int64_t shift = 0;
+    for (int i = from; i < from + std::abs(dy) && shift < h; ++i)
+        shift += heightOf(i);
+    if (shift >= h) {
+        invalidateAll();
+        return;
+    }
+    const int px = static_cast<int>(dy > 0 ? shift : -shift);
     const qsizetype stride = m_image.bytesPerLine();
     uchar* bits = m_image.bits();
-    const int rows = m_image.height() - std::abs(dy);
-    if (dy > 0)
-        std::memmove(bits + dy * stride, bits, static_cast<size_t>(rows) * stride);
+    const int rows = m_image.height() - std::abs(px);
+    if (px > 0)
+        std::memmove(bits + px * stride, bits, static_cast<size_t>(rows) * stride);
     else
-        std::memmove(bits, bits - dy * stride, static_cast<size_t>(rows) * stride);
-    m_dirty.translate(0, dy);
+        std::memmove(bits, bits - px * stride, static_cast<size_t>(rows) * stride);
+    m_dirty.translate(0, px);
     m_dirty &= QRegion(viewport()->rect());
-    const QRect exposed = dy > 0 ? QRect(0, 0, viewport()->width(), dy)
-                                 : QRect(0, h + dy, viewport()->width(), -dy);
+    const QRect exposed = px > 0 ? QRect(0, 0, viewport()->width(), px)
+                                 : QRect(0, h + px, viewport()->width(), -px);
     m_dirty |= exposed;
     viewport()->update();
 }
@@ -381,6 +554,9 @@ void OwnerDrawListBox::select(int index, Origin origin)
             drawItem(oldCaret, ODA_FOCUS);
             drawItem(m_caret, ODA_FOCUS);
         }
+        // A click on the selected item still counts as the user's choice.
+        if (origin == Origin::Click && index >= 0)
+            emit selectionChanged();
         return;
     }
     m_curSel = index;
@@ -392,21 +568,21 @@ void OwnerDrawListBox::select(int index, Origin origin)
         drawItem(index, ODA_SELECT);
     if (focused && index >= 0 && m_caret != oldCaret)
         drawItem(index, ODA_FOCUS);
-    if (origin == Origin::User)
+    if (origin != Origin::Program)
         emit selectionChanged();
 }
 
-void OwnerDrawListBox::userSelect(int index)
+void OwnerDrawListBox::userSelect(int index, Origin origin)
 {
     if (index >= 0 && index < m_items.size())
-        select(index, Origin::User);
+        select(index, origin);
 }
 
 void OwnerDrawListBox::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
-    userSelect(itemAt(event->position().toPoint()));
+    userSelect(itemAt(event->position().toPoint()), Origin::Click);
 }
 
 void OwnerDrawListBox::mouseMoveEvent(QMouseEvent* event)
@@ -417,15 +593,15 @@ void OwnerDrawListBox::mouseMoveEvent(QMouseEvent* event)
     // list, the next one in that direction.
     const int y = static_cast<int>(event->position().y());
     const int h = viewport()->height();
-    const int top = m_items.indexAtY(scrollY());
+    ensureScrollRange();
     int index;
     m_autoScrollStep = y < 0 ? -1 : (y >= h ? 1 : 0);
     if (y < 0)
-        index = std::max(0, top - 1);
+        index = std::max(0, top() - 1);
     else if (y >= h)
-        index = std::min(m_items.size() - 1, m_items.indexAtY(std::int64_t{scrollY()} + h - 1) + 1);
+        index = std::min(m_items.size() - 1, itemAtY(h - 1) + 1);
     else
-        index = std::min(m_items.size() - 1, m_items.indexAtY(std::int64_t{scrollY()} + y));
+        index = std::min(m_items.size() - 1, itemAtY(y));
     userSelect(index);
     if (m_autoScrollStep != 0 && !m_autoScroll.isActive())
         m_autoScroll.start(50, this);
@@ -455,7 +631,7 @@ void OwnerDrawListBox::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mouseDoubleClickEvent(event);
     const int index = itemAt(event->position().toPoint());
-    userSelect(index);
+    userSelect(index, Origin::Click);
     if (index >= 0)
         emit doubleClicked();
 }
@@ -466,22 +642,20 @@ void OwnerDrawListBox::keyPressEvent(QKeyEvent* event)
     if (n == 0)
         return QAbstractScrollArea::keyPressEvent(event);
     const int from = std::clamp(m_caret, 0, n - 1);
-    const int page = viewport()->height();
+    ensureScrollRange();
     switch (event->key()) {
     case Qt::Key_Up: userSelect(m_curSel < 0 ? from : std::max(0, from - 1)); return;
     case Qt::Key_Down: userSelect(m_curSel < 0 ? from : std::min(n - 1, from + 1)); return;
     case Qt::Key_Home: userSelect(0); return;
     case Qt::Key_End: userSelect(n - 1); return;
     case Qt::Key_PageDown: {
-        int to = m_items.indexAtY(m_items.yOf(from) + page - 1);
-        to = std::min(n - 1, to > from + 1 ? to - 1 : from + 1);
-        userSelect(to);
+        const int to = lastWholeFrom(from);
+        userSelect(std::min(n - 1, to > from ? to : from + 1));
         return;
     }
     case Qt::Key_PageUp: {
-        int to = m_items.indexAtY(std::max<std::int64_t>(0, m_items.yOf(from) + m_items.height(from) - page));
-        to = std::max(0, to < from - 1 ? to + 1 : from - 1);
-        userSelect(to);
+        const int to = firstWholeBefore(from);
+        userSelect(std::max(0, to < from ? to : from - 1));
         return;
     }
     default: break;
@@ -490,7 +664,7 @@ void OwnerDrawListBox::keyPressEvent(QKeyEvent* event)
     const QString typed = event->text();
     if (typed.size() == 1 && typed.at(0).isPrint() && !typed.at(0).isSpace()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        const int found = m_items.find(from, typed, false);
+        const int found = findString(from, typed.toStdString());
         if (found >= 0)
             userSelect(found);
         return;
@@ -544,12 +718,25 @@ void OwnerDrawListBox::ensureScrollRange() const
 void OwnerDrawListBox::forceScrollRange()
 {
     m_rangePending = false;
-    const int page = std::max(1, viewport()->height());
-    const std::int64_t max = std::max<std::int64_t>(0, m_items.totalHeight() - page);
     QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(page);
-    bar->setSingleStep(standardItemHeight());
-    bar->setRange(0, static_cast<int>(std::min<std::int64_t>(max, INT_MAX)));
+    const int n = m_items.size();
+    if (n == 0) {
+        bar->setRange(0, 0);
+        return;
+    }
+    // In items: the last top item is the first of the last whole page.
+    // When the items will plainly not fit, the bar takes its place first, so
+    // that they are measured at the width they are drawn.
+    layOutWhileHidden();
+    if (bar->maximum() == 0 && std::int64_t{n} * standardItemHeight() > viewport()->height()
+        && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+        bar->setRange(0, 1);
+        layOutNow();
+    }
+    const int last = firstWholeBefore(n - 1);
+    bar->setRange(0, last);
+    bar->setSingleStep(1);
+    bar->setPageStep(std::max(1, lastWholeFrom(top()) - top() + 1));
 }
 
 void OwnerDrawListBox::resizeEvent(QResizeEvent* event)
@@ -574,11 +761,11 @@ void OwnerDrawListBox::invalidateFrom(int index)
         m_dirty = QRegion(viewport()->rect());
         return;
     }
-    const std::int64_t y = m_items.yOf(index) - scrollY();
     const int h = viewport()->height();
-    if (y >= h)
+    const int y = index < top() ? 0 : pageOffset(index);
+    if (y < 0)
         return;
-    const int top = static_cast<int>(std::max<std::int64_t>(0, y));
+    const int top = y;
     m_dirty |= QRect(0, top, viewport()->width(), h - top);
     viewport()->update();
 }
@@ -613,15 +800,16 @@ void OwnerDrawListBox::paintPending()
         painter.fillRect(r, background);
     const QRect bounds = dirty.boundingRect();
     const int n = m_items.size();
-    for (int i = m_items.indexAtY(std::int64_t{scrollY()} + std::max(0, bounds.top())); i < n; ++i) {
-        const CRect item = clientItemRect(i);
-        if (item.top > bounds.bottom())
-            break;
+    int y = 0;
+    for (int i = top(); i < n && y <= bounds.bottom(); ++i) {
+        const int h = heightOf(i);
+        const CRect item(0, y, viewport()->width(), y + h);
+        y += h;
         const QRegion clip = dirty & item.toQRect();
         if (clip.isEmpty())
             continue;
         painter.setClipRegion(clip);
-        drawItemInto(painter, i, ODA_DRAWENTIRE);
+        drawItemInto(painter, i, ODA_DRAWENTIRE, item);
     }
 }
 
@@ -630,18 +818,21 @@ void OwnerDrawListBox::drawItem(int index, UINT action)
     if (index < 0 || index >= m_items.size() || !isVisible() || m_image.isNull()
         || m_image.size() != (QSizeF(viewport()->size()) * m_image.devicePixelRatio()).toSize())
         return;
-    const CRect item = clientItemRect(index);
+    const int y = pageOffset(index);
+    if (y < 0)
+        return;
+    const CRect item(0, y, viewport()->width(), y + heightOf(index));
     const QRect visible = item.toQRect() & viewport()->rect();
     if (visible.isEmpty())
         return;
     QPainter painter(&m_image);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setClipRect(visible);
-    drawItemInto(painter, index, action);
+    drawItemInto(painter, index, action, item);
     viewport()->update(visible);
 }
 
-void OwnerDrawListBox::drawItemInto(QPainter& painter, int index, UINT action)
+void OwnerDrawListBox::drawItemInto(QPainter& painter, int index, UINT action, const CRect& rect)
 {
     CDC dc;
     dc.AttachPainter(&painter);
@@ -659,8 +850,8 @@ void OwnerDrawListBox::drawItemInto(QPainter& painter, int index, UINT action)
     dis.itemState = itemState(index);
     dis.hwndItem = this;
     dis.hDC = &dc;
-    dis.rcItem = clientItemRect(index);
-    dis.itemData = m_items.at(index).data;
+    dis.rcItem = rect;
+    dis.itemData = m_items.data(index);
     if (m_handler) {
         m_handler->DrawItem(&dis);
     } else {
@@ -671,7 +862,7 @@ void OwnerDrawListBox::drawItemInto(QPainter& painter, int index, UINT action)
         } else {
             dc.FillSolidRect(&dis.rcItem, GetSysColor(COLOR_WINDOW));
         }
-        dc.TextOut(dis.rcItem.left + 2, dis.rcItem.top, m_items.at(index).text);
+        dc.TextOut(dis.rcItem.left + 2, dis.rcItem.top, m_items.text(index));
         if (dis.itemState & ODS_FOCUS)
             dc.DrawFocusRect(&dis.rcItem);
     }

@@ -1,7 +1,11 @@
 #pragma once
 
-// A single-selection list box drawn by its owner, with pixel scrolling and
-// items of their own heights. It keeps an image of its client area: a full
+// A single-selection list box drawn by its owner, with items of their own
+// heights. It scrolls by whole items: the scroll bar's value is the top item,
+// so the arrows, the wheel and the keys never leave an item cut at the top.
+// An item is measured once, when it is first needed (drawn, scrolled to,
+// asked for its height), not when it enters, so a list of a million items
+// fills at once. It keeps an image of its client area: a full
 // paint (first show, resize, new items, items scrolled into view) clears the
 // affected area and asks for draw-entire; selection and focus changes ask for
 // just the items concerned, drawing over what is there:
@@ -14,16 +18,21 @@
 // Sorted lists place added items in the case-insensitive collation order of
 // the user's locale (English for the C locale); insertString keeps its index.
 // selectionChanged (LBN_SELCHANGE) follows only the user's own selection,
-// by mouse or keyboard. Indexes and results follow the platform's list
+// by mouse or keyboard; a click reports it even on the selected item. After
+// a reset the caret is on item 0; inserts move it only with the selection.
+// Searches go through an index of the case-folded texts. Indexes and results follow the platform's list
 // messages: LB_ERR (-1) for a bad index or nothing found.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QImage>
 #include <QRegion>
 
+#include <vector>
+
 #include "window/CollationKey_p.h"
 #include "window/ListItemStore_p.h"
 #include "window/OwnerDraw.h"
+#include "window/PrefixIndex_p.h"
 
 class OwnerDrawListBox : public QAbstractScrollArea {
     Q_OBJECT
@@ -38,12 +47,15 @@ public:
     // LBS_SORT: addString places items in order.
     void setSorted(bool sorted);
     bool isSorted() const { return m_sorted; }
-    // LBS_OWNERDRAWVARIABLE: each item is measured when it enters the list;
+    // LBS_OWNERDRAWVARIABLE: each item is measured when first needed;
     // otherwise every item has the standard height.
     void setVariableHeight(bool variable) { m_variableHeight = variable; }
 
     // LB_ADDSTRING: the new item's index.
     int addString(const CString& text);
+    // LB_ADDSTRING for each text in turn, in one go: the items end where
+    // adding them one by one would put them.
+    void addStrings(std::vector<CString> texts);
     // LB_INSERTSTRING: at index (-1: at the end), never sorted.
     int insertString(int index, const CString& text);
     // LB_DELETESTRING: the number of items left.
@@ -77,7 +89,8 @@ public:
     // LB_GETITEMHEIGHT / LB_SETITEMHEIGHT
     int itemHeight(int index) const;
     int setItemHeight(int index, int height);
-    // LB_GETITEMRECT, in client (viewport) coordinates.
+    // LB_GETITEMRECT, in client (viewport) coordinates. Far from the page,
+    // unmeasured items count with the standard height.
     int itemRect(int index, CRect* rect) const;
     // The item under a client point, or -1.
     int itemAt(QPoint point) const;
@@ -114,13 +127,16 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    enum class Origin { Program, User };
+    // Click: the user's click, reported even when it selects the selected item.
+    enum class Origin { Program, User, Click };
 
-    int insertItem(int index, const CString& text, std::string key);
+    int insertItem(int index, const CString& text);
+    int sortedPosition(const QString& text) const;
+    void addSorted(std::vector<CString> texts);
     void select(int index, Origin origin);
     void ensureVisible(int index);
     void drawItem(int index, UINT action);
-    void drawItemInto(QPainter& painter, int index, UINT action);
+    void drawItemInto(QPainter& painter, int index, UINT action, const CRect& rect);
     void invalidateFrom(int index);
     void invalidateAll();
     void paintPending();
@@ -130,11 +146,25 @@ private:
     void layOutWhileHidden();
     void layOutNow();
     void ensureScrollRange() const;
-    int scrollY() const;
+    int top() const;
+    // The item's height, measured by the owner the first time it is needed.
+    int heightOf(int index) const;
+    void measure(int index) const;
+    // y of an item's top relative to the top item.
+    std::int64_t offsetFromTop(int index) const;
+    // y of an item that begins on the page, else -1.
+    int pageOffset(int index) const;
+    // The last item that fits whole on a page beginning at first.
+    int lastWholeFrom(int first) const;
+    // The first item of a page that ends whole with last.
+    int firstWholeBefore(int last) const;
+    int itemAtY(int y) const;
     CRect clientItemRect(int index) const;
-    void userSelect(int index);
+    void userSelect(int index, Origin origin = Origin::User);
 
-    ListItemStore m_items;
+    // Heights are filled in as items are measured, also from const calls.
+    mutable ListItemStore m_items;
+    PrefixIndex m_index;
     CollationKeyMaker m_collation;
     OwnerDrawHandler* m_handler = nullptr;
     UINT m_controlId = 0;

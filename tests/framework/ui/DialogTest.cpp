@@ -497,11 +497,11 @@ TEST_F(DialogTest, OwnerDrawnControlsAskTheirBoundObjectsToMeasureAndDraw)
     EXPECT_NE(qobject_cast<OwnerDrawListBox*>(dlg.GetDlgItemWidget(1016)), nullptr);
     for (const char* s : {"pear", "apple"})
         dlg.m_list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-    EXPECT_EQ(dlg.m_list.measured, (std::vector<CString>{"pear", "apple"}));
     CString first;
     dlg.m_list.GetText(0, first);
     EXPECT_EQ(first, "apple");
     EXPECT_EQ(dlg.m_list.GetItemHeight(0), 30);
+    EXPECT_EQ(dlg.m_list.measured.size(), 2u) << "measured once each, when first needed";
 
     showActive(dlg);
     for (QDeadlineTimer deadline(5000); dlg.m_btnAdd.draws.empty() && !deadline.hasExpired();)
