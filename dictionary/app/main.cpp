@@ -4,6 +4,7 @@
 #include "DictionaryApp.h"
 #include "DictionarySrchView.h"
 #include "RegistrySettings.h"
+#include "core/CommandLine.h"
 
 HKL g_hklEnglish = 0x04090409;
 HKL g_hklRussian = 0x04190419;
@@ -11,4 +12,20 @@ HKL g_hklRussian = 0x04190419;
 CDictionaryApp theApp;
 CRegistrySettings theSettings;
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    static const CommandLineSyntax syntax{
+        "dictionary",
+        "[OPTION]... [FILE]",
+        "Edits your personal English-Russian dictionary: find terms as you type, add,\n"
+        "change and delete them. Opens FILE, or else the dictionary chosen in its\n"
+        "settings. When an editor already has that file open, its window is raised\n"
+        "instead.",
+        {},
+        1,
+    };
+    const CommandLine line = ParseCommandLine(syntax, argc, argv, PROGRAM_VERSION);
+    if (line.exitStatus)
+        return *line.exitStatus;
+    return AfxWinMain(argv[0], line.operands);
+}

@@ -4,10 +4,10 @@
 // the application object (CWinApp).
 //
 // A program defines one static object of its application class and calls
-// AfxWinMain from main(). AfxWinMain creates the QApplication, shows the
-// message boxes queued before it existed, runs InitInstance and, when that
-// returns TRUE, the event loop until the main window is destroyed;
-// ExitInstance gives the exit code. The program's title (message box
+// AfxWinMain from main() with its parsed arguments. AfxWinMain creates the
+// QApplication, shows the message boxes queued before it existed, runs
+// InitInstance and, when that returns TRUE, the event loop until the main
+// window is destroyed; ExitInstance gives the exit code. The program's title (message box
 // captions) is the application name given to the constructor, else the
 // program file's name without its extension.
 //
@@ -51,7 +51,7 @@ public:
     void SetCommandLine(int argc, char** argv);
 
 protected:
-    friend int AfxWinMain(int argc, char** argv);
+    friend int AfxWinMain(char* programName, const std::vector<CString>& arguments);
     void ConnectIdle();
 
 private:
@@ -67,8 +67,10 @@ CWnd* AfxGetMainWnd();
 // The program's title (CWinThread::m_pszAppName), or the Qt application name.
 CString AfxGetAppName();
 
-// The framework's entry point; main() returns its value.
-int AfxWinMain(int argc, char** argv);
+// The framework's entry point; main() returns its value. The program has
+// parsed its command line itself: arguments become m_arguments, and Qt sees
+// only the program's name, so no argument is taken for one of Qt's options.
+int AfxWinMain(char* programName, const std::vector<CString>& arguments);
 
 // Installs the window layer's message box: a QMessageBox with the program's
 // title; before the QApplication exists, boxes wait and are shown as soon as
