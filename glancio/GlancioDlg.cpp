@@ -45,13 +45,15 @@ constexpr int kBackgroundHeight = 162;
 const char kEditorAppPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary";
 
 // Failures of the open itself: the file is missing, locked by the editor at
-// this instant, or not accessible. Anything else failed while writing.
+// this instant, not accessible, or not a file. Anything else failed while writing.
 bool isOpenFailure(const CFileException& e)
 {
     switch (e.m_cause) {
     case CFileException::fileNotFound:
     case CFileException::badPath:
     case CFileException::accessDenied:
+    case CFileException::isDirectory:
+    case CFileException::notRegularFile:
     case CFileException::sharingViolation:
     case CFileException::lockViolation:
     case CFileException::tooManyOpenFiles:

@@ -45,6 +45,8 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL DestroyWindow() override;
 
+    BOOL IsAddWordMode() const { return m_bAddWordMode; }
+
     // CTaskBarIcon
     void OnIconLButtonDown() override; // shows the popup
     void OnIconRButtonDown() override; // the tray menu

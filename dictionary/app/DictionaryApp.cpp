@@ -1,6 +1,7 @@
 #include "DictionaryApp.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 #include "AboutDlg.h"
 #include "DictionaryDoc.h"
@@ -49,6 +50,10 @@ BOOL CDictionaryApp::InitInstance()
         haveDocument = theSettings.ReadString("DefaultDocument", path);
     }
 
+    // An editor that has this file open already is raised instead.
+    if (haveDocument && !path.empty() && m_channel.RaiseEditorOf(path))
+        return FALSE;
+
     CDocument* doc = nullptr;
     if (haveDocument && !path.empty())
         doc = OpenDocumentFile(path);
@@ -59,6 +64,29 @@ BOOL CDictionaryApp::InitInstance()
         return FALSE;
     m_pMainWnd->DragAcceptFiles();
     return TRUE;
+}
+
+BOOL CDictionaryApp::OnIdle(LONG lCount)
+{
+    const BOOL more = CWinApp::OnIdle(lCount);
+    // The channel follows the document through Open, Save As and New.
+    if (lCount == 0) {
+        auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+        CDocument* doc = frame ? frame->GetActiveDocument() : nullptr;
+        m_channel.Follow(doc ? doc->GetPathName() : CString(), [this] { RaiseMainWindow(); });
+    }
+    return more;
+}
+
+void CDictionaryApp::RaiseMainWindow()
+{
+    QWidget* window = m_pMainWnd ? m_pMainWnd->GetSafeWidget() : nullptr;
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 void CDictionaryApp::OnAppAbout()

@@ -3,6 +3,7 @@
 // The editor's application object: its start-up registers the document
 // template and the ".dic" file type, then opens the default dictionary (or a
 // file named on the command line) or starts an empty one.
+#include "EditorChannel.h"
 #include "WinApp.h"
 
 class CDictionaryApp : public CWinApp {
@@ -11,9 +12,13 @@ public:
 
     // CWinApp
     BOOL InitInstance() override;
+    BOOL OnIdle(LONG lCount) override;
 
 protected:
     void OnAppAbout();
+    void RaiseMainWindow();
+
+    CEditorChannel m_channel;
 
     DECLARE_MESSAGE_MAP()
 };

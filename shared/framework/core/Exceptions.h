@@ -36,6 +36,9 @@ public:
         lockViolation,
         diskFull,
         endOfFile,
+        // Ours: the path names something that is not a file to read or write.
+        isDirectory,
+        notRegularFile, // a FIFO, socket or device
     };
 
     CFileException(Cause cause, int osError, CString fileName);

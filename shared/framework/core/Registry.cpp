@@ -105,6 +105,9 @@ LONG EditSettings(Edit edit)
 {
     const SettingsFile file;
     const SettingsFile::WriteLock lock(file);
+    // A busy lock fails this one call; the caller decides whether to tell.
+    if (lock.error().kind == SettingsFileError::Kind::Busy)
+        return ERROR_LOCK_VIOLATION;
     if (lock.error())
         return failure(lock.error());
     SettingsFile::Loaded loaded = file.load();

@@ -158,6 +158,8 @@ CString CDocument::DescribeFileError(const std::exception* e)
         case CFileException::diskFull: return AfxFrameworkString(AFX_IDS_FILE_DISK_FULL);
         case CFileException::badPath: return AfxFrameworkString(AFX_IDS_FILE_BAD_PATH);
         case CFileException::endOfFile: return AfxFrameworkString(AFX_IDP_FILE_DAMAGED);
+        case CFileException::isDirectory: return AfxFrameworkString(AFX_IDS_FILE_IS_FOLDER);
+        case CFileException::notRegularFile: return AfxFrameworkString(AFX_IDS_FILE_NOT_REGULAR);
         default:
             if (f->m_lOsError != 0)
                 return AfxFormatString1(AfxFrameworkString(AFX_IDS_FILE_GENERIC), std::strerror(f->m_lOsError));

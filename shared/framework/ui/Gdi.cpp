@@ -57,26 +57,41 @@ int cellHeightOf(const QFont& font)
     return qRound(fm.ascent() + fm.descent());
 }
 
+// Taller than any screen: larger heights are drawn at this size (the stored
+// height is not changed), so that a stray setting cannot stall the font engine.
+constexpr int kMaxPixelSize = 4096;
+
 // The largest pixel size whose cell (ascent + descent) does not exceed `cell`,
-// as the platform's font mapper chooses for a positive height.
+// as the platform's font mapper chooses for a positive height. A binary search
+// from the estimate: a few font loads, however large the height.
 int pixelSizeForCell(QFont font, int cell)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return std::max(1, qRound(cell / 1.15));
+        return std::clamp(qRound(cell / 1.15), 1, kMaxPixelSize);
     font.setPixelSize(100);
     const QFontMetricsF ref(font);
     const qreal ratio = (ref.ascent() + ref.descent()) / 100.0;
-    int px = std::max(1, qRound(cell / (ratio > 0 ? ratio : 1.15)));
-    font.setPixelSize(px);
-    while (px > 1 && cellHeightOf(font) > cell)
-        font.setPixelSize(--px);
-    for (;;) {
-        font.setPixelSize(px + 1);
-        if (cellHeightOf(font) > cell)
-            break;
-        ++px;
+    const qreal estimate = cell / (ratio > 0 ? ratio : 1.15);
+    auto fits = [&](int px) {
+        font.setPixelSize(px);
+        return cellHeightOf(font) <= cell;
+    };
+    // Invariant: lo fits (or is 1), hi does not (or is beyond the bound).
+    int lo = std::clamp(static_cast<int>(estimate * 0.9), 1, kMaxPixelSize);
+    int hi = std::clamp(static_cast<int>(estimate * 1.1) + 2, lo + 1, kMaxPixelSize + 1);
+    if (lo > 1 && !fits(lo)) {
+        hi = lo;
+        lo = 1;
     }
-    return px;
+    if (hi <= kMaxPixelSize && fits(hi)) {
+        lo = hi;
+        hi = kMaxPixelSize + 1;
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
 }
 
 qreal screenDpi()
@@ -116,7 +131,7 @@ QFont toQFont(const LOGFONT& lf)
     else if (lf.lfQuality == ANTIALIASED_QUALITY)
         font.setStyleStrategy(QFont::PreferAntialias);
     if (lf.lfHeight < 0)
-        font.setPixelSize(std::max(1, static_cast<int>(-static_cast<qint64>(lf.lfHeight))));
+        font.setPixelSize(static_cast<int>(std::clamp<qint64>(-static_cast<qint64>(lf.lfHeight), 1, kMaxPixelSize)));
     else
         font.setPixelSize(pixelSizeForCell(font, lf.lfHeight == 0 ? kDefaultCellHeight : lf.lfHeight));
     return font;

@@ -69,11 +69,12 @@ void CRecentFileList::WriteList() const
     CWinApp* app = AfxGetApp();
     if (!app)
         return;
+    // The first failure ends the write: each further try would wait out the
+    // same busy settings lock again.
     for (int i = 0; i < m_nSize; ++i) {
-        if (i < GetCount())
-            app->WriteProfileString(m_section, EntryName(i), &m_files[static_cast<size_t>(i)]);
-        else
-            app->WriteProfileString(m_section, EntryName(i), nullptr);
+        const CString* file = i < GetCount() ? &m_files[static_cast<size_t>(i)] : nullptr;
+        if (!app->WriteProfileString(m_section, EntryName(i), file))
+            return;
     }
 }
 

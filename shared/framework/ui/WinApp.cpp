@@ -206,8 +206,11 @@ void AfxPostQuitMessage(int nExitCode)
     QMetaObject::invokeMethod(QCoreApplication::instance(), [nExitCode] { if (g_running) QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
 }
 
-int AfxWinMain(int argc, char** argv)
+int AfxWinMain(char* programName, const std::vector<CString>& arguments)
 {
+    // Qt sees no argument, so none is taken for one of Qt's own options.
+    int argc = 1;
+    char* argv[] = {programName, nullptr};
     CWinApp* app = AfxGetApp();
     AfxInstallMessageBoxSink();
     QApplication qapp(argc, argv);
@@ -216,7 +219,8 @@ int AfxWinMain(int argc, char** argv)
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     if (!app)
         return 1;
-    app->SetCommandLine(argc, argv);
+    app->SetCommandLine(1, argv);
+    app->m_arguments = arguments;
     QCoreApplication::setApplicationName(QString::fromStdString(app->m_pszExeName));
     QTranslator qtTexts;
     if (!app->m_pszQtTranslation.empty()

@@ -3,7 +3,7 @@
 // CWinApp: the one application object of a program, over QApplication.
 //
 // A program defines one static object of its CWinApp subclass and calls
-// AfxWinMain from main(). AfxWinMain creates the QApplication, shows the
+// AfxWinMain from main() with its parsed arguments. AfxWinMain creates the QApplication, shows the
 // message boxes queued before it existed, runs InitInstance and, when that
 // returns TRUE, the event loop until the main window is destroyed;
 // ExitInstance gives the exit code. The program's title (message box
@@ -111,7 +111,7 @@ public:
     void SetCommandLine(int argc, char** argv);
 
 protected:
-    friend int AfxWinMain(int argc, char** argv);
+    friend int AfxWinMain(char* programName, const std::vector<CString>& arguments);
     void ConnectIdle();
     BOOL OnOpenRecentFile(UINT nID);
     void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
@@ -134,8 +134,10 @@ CWnd* AfxGetMainWnd();
 // The program's title (CWinApp::m_pszAppName), or the Qt application name.
 CString AfxGetAppName();
 
-// The framework's entry point; main() returns its value.
-int AfxWinMain(int argc, char** argv);
+// The framework's entry point; main() returns its value. The program has
+// parsed its command line itself: arguments become m_arguments, and Qt sees
+// only the program's name, so no argument is taken for one of Qt's options.
+int AfxWinMain(char* programName, const std::vector<CString>& arguments);
 
 // Installs the ui layer's message box: a QMessageBox with the program's
 // title; before the QApplication exists, boxes wait and are shown as soon as

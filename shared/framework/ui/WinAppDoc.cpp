@@ -164,9 +164,9 @@ BOOL CWinApp::WriteProfileString(const CString& section, const CString& entry, c
     if (!value) {
         if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS)
             return TRUE; // nothing to remove
-        RegDeleteValueA(key, entry.c_str());
+        const LONG r = RegDeleteValueA(key, entry.c_str());
         RegCloseKey(key);
-        return TRUE;
+        return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
     }
     DWORD disposition = 0;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
