@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "DictdDictionary.h"
-#include "String.h"
+#include "core/String.h"
 
 class TranslationSuggester {
 public:
