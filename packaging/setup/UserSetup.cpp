@@ -13,12 +13,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "Archive.h"
-#include "File.h"
-#include "MapStringToString.h"
-#include "Registry.h"
-#include "SettingsFile.h"
-#include "XdgDirs.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
+#include "core/Registry.h"
+#include "core/SettingsFile.h"
+#include "core/XdgDirs.h"
 
 namespace {
 
