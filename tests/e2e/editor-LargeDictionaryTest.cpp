@@ -12,7 +12,7 @@
 #include <random>
 
 #include "DictionaryFile.h"
-#include "MapStringToString.h"
+#include "core/MapStringToString.h"
 #include "TestEnvironment.h"
 #include "glancio-XSession.h"
 
