@@ -6,11 +6,15 @@
 #include "KeyboardLayout.h"
 #include "RegistrySettings.h"
 #include "SpyInstance.h"
+#include "UserSetup.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
 #include <cstdio>
 
+// A user's first start creates what an installation leaves to each user,
+// before the store looks for it.
+[[maybe_unused]] static const bool s_firstStart = UserSetup::runOnFirstStart();
 CRegistrySettings theSettings;
 CGlancioApp theApp;
 extern const HKL g_hklRussian = 0x04190419; // language 0x0419, layout 0x0419

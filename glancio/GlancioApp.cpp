@@ -54,6 +54,9 @@ BOOL CGlancioApp::InitInstance()
             },
             Qt::QueuedConnection);
 
+    QObject run; // what waits for the popup's run ends with it
+    glancio::TellHowToReachWithoutTray(&run);
+
     const INT_PTR result = dlg.DoModal();
     if (result == IDOK && !path.empty()) {
         try {

@@ -1,10 +1,12 @@
 #include "SpyInstance.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 #include <cstdio>
 
 #include "GlancioDlg.h"
 #include "InstanceChannel.h"
+#include "NotificationArea.h"
 #include "Resource.h"
 
 namespace glancio {
@@ -80,6 +82,18 @@ int AskRunningSpy(platform::InstanceChannel& channel, std::vector<std::string> r
             std::printf("Add-word mode is %s.\n", reply->constData());
     }
     return 0;
+}
+
+void TellHowToReachWithoutTray(QObject* context)
+{
+    QTimer::singleShot(TrayHostGraceMs, context, [] {
+        if (platform::NotificationArea::instance().HostPresent())
+            return;
+        std::fprintf(stderr,
+                     "Glancio: no tray is running on this desktop, so the spy has no icon. Reach it with "
+                     "\"Glancio --show\", \"Glancio --add-word-mode\" and \"Glancio --shutdown\", or the "
+                     "actions of its menu entry.\n");
+    });
 }
 
 } // namespace glancio

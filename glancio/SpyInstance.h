@@ -5,6 +5,7 @@
 // them over and ends; the first start carries them out itself once its popup
 // runs.
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <string>
 #include <vector>
@@ -31,5 +32,11 @@ QByteArray CarryOut(CGlancioDlg& dlg, const QByteArray& request);
 // second start; needs a QCoreApplication. *notRunning when the running spy
 // ended before it answered, so this start can take its place.
 int AskRunningSpy(platform::InstanceChannel& channel, std::vector<std::string> requests, bool* notRunning);
+
+// Without any tray host the tray menu cannot be reached: once, a while after
+// start (a panel may start after the spy), say how to reach the spy instead.
+// Nothing is said once context is gone.
+inline constexpr int TrayHostGraceMs = 5000;
+void TellHowToReachWithoutTray(QObject* context);
 
 } // namespace glancio

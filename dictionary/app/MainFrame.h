@@ -26,6 +26,8 @@ protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSettings();
     void OnHelpContents();
+    void OnFileImport();
+    void OnFileExport();
     void OnUpdateFileSave(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()

@@ -39,6 +39,9 @@ public:
     // Empties the term list and fills it again from the document, with the
     // term font and colour as the settings now hold them.
     void RefillTermList();
+    // Refills, keeping the selected term selected where it still is, at the
+    // same place on the page.
+    void RefillKeepingPlace();
 
     CRoundButton m_btnInsert;
     CRoundButton m_btnEdit;

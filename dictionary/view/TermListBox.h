@@ -40,6 +40,8 @@ public:
 
     // The text of the item at nIndex.
     virtual CString GetTerm(int nIndex);
+    // The first item after nStartAfter (wrapping) whose text is exactly term; LB_ERR when none.
+    int FindTerm(const CString& term, int nStartAfter = -1);
 
     // AccessibleItemText: an item is read as its term, then its translation.
     CString GetAccessibleItemDescription(int nIndex) const override;

@@ -4,6 +4,7 @@
 #include "glancio-SpyFixture.h"
 
 #include <QFile>
+#include <map>
 
 namespace e2e {
 namespace {
@@ -13,13 +14,31 @@ struct Result {
     QByteArray out, err;
 };
 
+// The actions of the spy's desktop entry: name -> the command's arguments.
+std::map<QString, QStringList> desktopActions()
+{
+    std::map<QString, QStringList> actions;
+    QFile entry(QStringLiteral(GLANCIO_DESKTOP_ENTRY));
+    EXPECT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString name;
+    bool inAction = false;
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            inAction = line.startsWith(QLatin1String("[Desktop Action "));
+        else if (inAction && line.startsWith(QLatin1String("Name=")))
+            name = line.mid(5);
+        else if (inAction && line.startsWith(QLatin1String("Exec=")))
+            actions[name] = line.mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return actions;
+}
+
 class GlancioInstance : public SpyTest {
 protected:
     void SetUp() override
     {
         SpyTest::SetUp();
         ASSERT_TRUE(x.startWindowManager());
-        ASSERT_TRUE(x.startTrayHost());
         writeSettings(writeDictionary({{"Cat", "кот"}}));
     }
 
@@ -36,6 +55,7 @@ protected:
 
     void startRunningSpy()
     {
+        ASSERT_TRUE(x.startTrayHost());
         startSpy();
         QPoint icon;
         ASSERT_TRUE(waitForTrayIcon(&icon));
@@ -90,11 +110,50 @@ TEST_F(GlancioInstance, OptionsReachTheRunningSpyAsTheTrayMenuWould)
     EXPECT_TRUE(x.trayIcons().empty());
 }
 
+TEST_F(GlancioInstance, TheDesktopEntrysActionsReachTheRunningSpy)
+{
+    const std::map<QString, QStringList> actions = desktopActions();
+    ASSERT_EQ(actions.size(), 2u);
+    ASSERT_TRUE(actions.count(QStringLiteral("Add Word Mode")) && actions.count(QStringLiteral("Shutdown Glancio")));
+    startRunningSpy();
+    auto run = [&](const QString& action) {
+        QStringList args = actions.at(action);
+        EXPECT_EQ(args.takeFirst(), QStringLiteral("Glancio"));
+        return glancio(args);
+    };
+
+    const Result r = run(QStringLiteral("Add Word Mode"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(x.copyText("unknown"));
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "add-word mode is on";
+
+    EXPECT_EQ(run(QStringLiteral("Shutdown Glancio")).status, 0);
+    EXPECT_TRUE(spy->waitForFinished(10000));
+    expectQuiet(spy);
+}
+
+TEST_F(GlancioInstance, WithoutATrayTheSpySaysOnceHowToReachIt)
+{
+    startSpy();
+    QByteArray err;
+    ASSERT_TRUE(waitFor([&] { return (err += spy->readAllStandardError()).contains('\n'); }, 20s));
+    EXPECT_EQ(err, "Glancio: no tray is running on this desktop, so the spy has no icon. Reach it with \"Glancio "
+                   "--show\", \"Glancio --add-word-mode\" and \"Glancio --shutdown\", or the actions of its menu "
+                   "entry.\n");
+    EXPECT_EQ(glancio({QStringLiteral("--show")}).status, 0);
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "reached as the notice says";
+    EXPECT_EQ(glancio({QStringLiteral("--shutdown")}).status, 0);
+    EXPECT_TRUE(spy->waitForFinished(10000));
+    expectQuiet(spy);
+}
+
 TEST_F(GlancioInstance, ASpyOnAnotherDisplayRunsBesideIt)
 {
     startRunningSpy();
     XSession other;
     ASSERT_TRUE(other.isRunning());
+    ASSERT_TRUE(other.startTrayHost());
     QProcessEnvironment otherEnv = spyEnvironment();
     otherEnv.insert(QStringLiteral("DISPLAY"), other.display());
     // Started with an option, the first spy on its display carries it out itself.

@@ -80,6 +80,11 @@ bool SystemTrayArea::Modify(const NotifyIconData& data)
     return true;
 }
 
+bool SystemTrayArea::HostPresent() const
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool SystemTrayArea::Delete(const NotifyIconData& data)
 {
     const auto it = m_icons.find(Key{data.hWnd, data.uID});

@@ -20,6 +20,7 @@ public:
     bool Add(const NotifyIconData& data) override;
     bool Modify(const NotifyIconData& data) override;
     bool Delete(const NotifyIconData& data) override;
+    bool HostPresent() const override;
 
 private:
     struct Icon;
