@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "DictionaryFile.h"
-#include "MapStringToString.h"
 #include "TermTransfer.h"
+#include "core/MapStringToString.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // (and destroyed in reverse, so the settings store closes its keys last),
 // and the entry point.
 #include "GlancioApp.h"
-#include "InstanceChannel.h"
-#include "KeyboardLayout.h"
 #include "RegistrySettings.h"
 #include "SpyInstance.h"
 #include "UserSetup.h"
+#include "platform/InstanceChannel.h"
+#include "platform/KeyboardLayout.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

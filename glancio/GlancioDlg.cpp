@@ -10,19 +10,19 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "Clipboard.h"
-#include "DataExchange.h"
-#include "Exceptions.h"
 #include "Icons.h"
-#include "KeyboardLayout.h"
 #include "LookupKey.h"
-#include "Menu.h"
-#include "PaintDC.h"
-#include "MessageBox.h"
-#include "Process.h"
 #include "RegistrySettings.h"
-#include "Resources.h"
 #include "WordField.h"
+#include "core/Exceptions.h"
+#include "core/MessageBox.h"
+#include "platform/Clipboard.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/Process.h"
+#include "window/DataExchange.h"
+#include "window/Menu.h"
+#include "window/PaintDC.h"
+#include "window/Resources.h"
 
 extern CRegistrySettings theSettings;
 extern const HKL g_hklRussian;

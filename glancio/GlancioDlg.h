@@ -9,18 +9,18 @@
 
 #include <memory>
 
-#include "DC.h"
-#include "Dialog.h"
 #include "DictionaryFile.h"
 #include "DictionaryWatch.h"
 #include "EnglishStemmer.h"
-#include "GdiObjects.h"
 #include "HoverBitmapButton.h"
-#include "MapStringToString.h"
 #include "Resource.h"
 #include "TaskBarIcon.h"
 #include "TermLookup.h"
-#include "ToolTipCtrl.h"
+#include "core/MapStringToString.h"
+#include "window/DC.h"
+#include "window/Dialog.h"
+#include "window/GdiObjects.h"
+#include "window/ToolTipCtrl.h"
 
 class QString;
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Archive.h"
-#include "Exceptions.h"
+#include "core/Archive.h"
+#include "core/Exceptions.h"
 
 namespace {
 

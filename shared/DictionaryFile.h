@@ -36,9 +36,9 @@
 // pending for the next Save. A file that could not be read is never
 // overwritten by a Save to the same path: Save re-reads it first and fails
 // the same way.
-#include "File.h"
-#include "MapStringToString.h"
-#include "String.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
+#include "core/String.h"
 
 class CDictionaryFile {
 public:

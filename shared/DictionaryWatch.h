@@ -15,7 +15,7 @@
 
 #include <functional>
 
-#include "String.h"
+#include "core/String.h"
 
 class DictionaryWatch {
 public:

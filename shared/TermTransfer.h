@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "MapStringToString.h"
-#include "String.h"
+#include "core/MapStringToString.h"
+#include "core/String.h"
 
 enum class TransferFormat { tsv, csv };
 

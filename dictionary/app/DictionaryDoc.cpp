@@ -1,9 +1,9 @@
 #include "DictionaryDoc.h"
 
-#include "CommandIds.h"
-#include "FrameWnd.h"
 #include "MainFrame.h"
-#include "View.h"
+#include "docview/FrameWnd.h"
+#include "docview/View.h"
+#include "window/CommandIds.h"
 
 #include <QApplication>
 

@@ -8,8 +8,8 @@
 // taken in at once, with this document's unsaved changes on top.
 #include "DictionaryFile.h"
 #include "DictionaryWatch.h"
-#include "Document.h"
-#include "MapStringToString.h"
+#include "core/MapStringToString.h"
+#include "docview/Document.h"
 
 // Update hint: the terms were merged with the file on disk.
 constexpr LPARAM kHintTermsMerged = 1;

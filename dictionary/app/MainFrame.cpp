@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "Clipboard.h"
-#include "CommandIds.h"
 #include "DictionaryDoc.h"
 #include "DictionarySrchView.h"
 #include "Resource.h"
 #include "SettingsSheet.h"
 #include "TermTransferCommands.h"
-#include "WinApp.h"
+#include "docview/WinApp.h"
+#include "platform/Clipboard.h"
+#include "window/CommandIds.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 

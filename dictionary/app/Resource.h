@@ -1,7 +1,7 @@
 #pragma once
 
 // Resource and command ids of the editor's shell.
-#include "Types.h"
+#include "core/Types.h"
 
 constexpr UINT IDR_MAINFRAME = 128;       // menu, accelerators, toolbar, icon, document string
 constexpr UINT IDI_DOCUMENT = 129;        // the dictionary file's icon

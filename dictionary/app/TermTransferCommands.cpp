@@ -18,11 +18,11 @@
 
 #include "DictionaryDoc.h"
 #include "DictionarySrchView.h"
-#include "FileDialog.h"
-#include "MessageBox.h"
 #include "Resource.h"
-#include "Resources.h"
 #include "TermTransfer.h"
+#include "core/MessageBox.h"
+#include "window/FileDialog.h"
+#include "window/Resources.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // keyboard layouts of the two term fields, the application object, then the
 // user's first-start set-up, then the settings store (which may warn before
 // any window exists).
-#include "CommandLine.h"
 #include "DictionaryApp.h"
 #include "DictionarySrchView.h"
 #include "RegistrySettings.h"
 #include "UserSetup.h"
+#include "core/CommandLine.h"
 
 HKL g_hklEnglish = 0x04090409;
 HKL g_hklRussian = 0x04190419;

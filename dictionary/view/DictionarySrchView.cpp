@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "DataExchange.h"
 #include "DictionaryDoc.h"
-#include "MessageBox.h"
+#include "core/MessageBox.h"
+#include "window/DataExchange.h"
 
 IMPLEMENT_DYNCREATE(CDictionarySrchView, CFormView)
 

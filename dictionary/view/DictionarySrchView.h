@@ -5,10 +5,10 @@
 // the document through the English and Russian fields and four round
 // buttons. Every change goes into the document's term map and into the
 // term list, and marks the document modified.
-#include "KeyboardLayout.h"
 #include "RoundButton.h"
 #include "TermListBox.h"
-#include "View.h"
+#include "docview/View.h"
+#include "platform/KeyboardLayout.h"
 
 class CDictionaryDoc;
 

@@ -1,7 +1,7 @@
 #include "TermListBox.h"
 
-#include "Messages.h"
 #include "RegistrySettings.h"
+#include "window/Messages.h"
 
 IMPLEMENT_DYNAMIC(CTermListBox, CListBox)
 

@@ -9,11 +9,11 @@
 // replaces another has the items of its term measured first.
 #include <memory>
 
-#include "DC.h"
-#include "GdiObjects.h"
-#include "ListBox.h"
-#include "MapStringToString.h"
-#include "OwnerDrawListBoxAccessible.h"
+#include "core/MapStringToString.h"
+#include "window/DC.h"
+#include "window/GdiObjects.h"
+#include "window/ListBox.h"
+#include "window/OwnerDrawListBoxAccessible.h"
 
 class CTermListBox : public CListBox, public AccessibleItemText {
     DECLARE_DYNAMIC(CTermListBox)

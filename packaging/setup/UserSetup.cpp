@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "Archive.h"
-#include "File.h"
-#include "MapStringToString.h"
-#include "Registry.h"
-#include "SettingsFile.h"
-#include "XdgDirs.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
+#include "core/Registry.h"
+#include "core/SettingsFile.h"
+#include "core/XdgDirs.h"
 
 namespace {
 

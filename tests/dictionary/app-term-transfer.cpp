@@ -15,17 +15,17 @@
 #include "DictionaryDoc.h"
 #include "DictionaryFile.h"
 #include "DictionarySrchView.h"
-#include "FileDialog.h"
 #include "MainFrame.h"
 #include "MessageBoxRecorder.h"
 #include "Resource.h"
-#include "ResourcePath.h"
-#include "TestEnvironment.h"
 #include "TermTransfer.h"
+#include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "dummy/DummyClipboard.h"
-#include "dummy/DummyLockKeys.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyLockKeys.h"
 #include "settings-store-fixture.h"
+#include "window/FileDialog.h"
+#include "window/ResourcePath.h"
 
 HKL g_hklEnglish = 0x04090409;
 HKL g_hklRussian = 0x04190419;

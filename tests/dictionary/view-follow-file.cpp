@@ -10,13 +10,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "CommandIds.h"
 #include "DictionaryDoc.h"
 #include "DictionaryFile.h"
 #include "DictionarySrchView.h"
-#include "FrameWnd.h"
-#include "ResourcePath.h"
+#include "docview/FrameWnd.h"
 #include "view-TestSettings.h"
+#include "window/CommandIds.h"
+#include "window/ResourcePath.h"
 
 HKL g_hklEnglish = 0x04090409;
 HKL g_hklRussian = 0x04190419;

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "DictionaryFile.h"
-#include "MapStringToString.h"
+#include "core/MapStringToString.h"
 
 namespace e2e {
 namespace {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "OwnerDrawListBox.h"
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 

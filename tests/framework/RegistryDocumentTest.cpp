@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "RegistryDocument.h"
+#include "core/RegistryDocument.h"
 
 namespace {
 

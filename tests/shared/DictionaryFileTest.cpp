@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "Archive.h"
 #include "DictionaryFile.h"
-#include "MemFile.h"
+#include "core/Archive.h"
+#include "core/MemFile.h"
 
 namespace {
 

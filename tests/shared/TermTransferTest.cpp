@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "DelimitedText.h"
-#include "MapStringToString.h"
 #include "TermTransfer.h"
+#include "core/MapStringToString.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "Archive.h"
-#include "File.h"
-#include "MapStringToString.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "UserSetup.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
 
 namespace {
 
