@@ -18,7 +18,7 @@ packages=(
   dbus dbus-x11 at-spi2-core python3-pyatspi
   desktop-file-utils shared-mime-info xdg-utils
   # the Debian package, its icons and checks of the installed files
-  dpkg-dev debhelper fakeroot lintian librsvg2-bin python3 appstream libglib2.0-bin hicolor-icon-theme debootstrap
+  dpkg-dev debhelper fakeroot lintian librsvg2-bin python3 appstream libglib2.0-bin hicolor-icon-theme debootstrap help2man
 )
 
 missing=()
