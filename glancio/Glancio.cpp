@@ -2,15 +2,19 @@
 // (and destroyed in reverse, so the settings store closes its keys last),
 // and the entry point.
 #include "GlancioApp.h"
-#include "InstanceChannel.h"
-#include "KeyboardLayout.h"
 #include "RegistrySettings.h"
 #include "SpyInstance.h"
+#include "UserSetup.h"
+#include "platform/InstanceChannel.h"
+#include "platform/KeyboardLayout.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
 #include <cstdio>
 
+// A user's first start creates what an installation leaves to each user,
+// before the store looks for it.
+[[maybe_unused]] static const bool s_firstStart = UserSetup::runOnFirstStart();
 CRegistrySettings theSettings;
 CGlancioApp theApp;
 extern const HKL g_hklRussian = 0x04190419; // language 0x0419, layout 0x0419

@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 
-#include "Archive.h"
-#include "Exceptions.h"
 #include "GlancioDlg.h"
-#include "MessageBox.h"
-#include "InstanceChannel.h"
 #include "RegistrySettings.h"
 #include "SpyInstance.h"
+#include "core/Archive.h"
+#include "core/Exceptions.h"
+#include "core/MessageBox.h"
+#include "platform/InstanceChannel.h"
 
 extern CRegistrySettings theSettings;
 

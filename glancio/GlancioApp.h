@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "WinApp.h"
+#include "docview/WinApp.h"
 
 namespace platform {
 class InstanceChannel;

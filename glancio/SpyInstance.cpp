@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "GlancioDlg.h"
-#include "InstanceChannel.h"
-#include "NotificationArea.h"
 #include "Resource.h"
+#include "platform/InstanceChannel.h"
+#include "platform/NotificationArea.h"
 
 namespace glancio {
 

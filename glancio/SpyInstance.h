@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "core/CommandLine.h"
 
 namespace platform {
 class InstanceChannel;

@@ -6,11 +6,11 @@
 #include "AboutDlg.h"
 #include "DictionaryDoc.h"
 #include "DictionarySrchView.h"
-#include "DocTemplate.h"
 #include "MainFrame.h"
 #include "RegistrySettings.h"
 #include "Resource.h"
-#include "Wnd.h"
+#include "docview/DocTemplate.h"
+#include "window/Wnd.h"
 
 BEGIN_MESSAGE_MAP(CDictionaryApp, CWinApp)
     OnCommandId(ID_APP_ABOUT, &CDictionaryApp::OnAppAbout),

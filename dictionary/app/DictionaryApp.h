@@ -4,7 +4,7 @@
 // template and the ".dic" file type, then opens the default dictionary (or a
 // file named on the command line) or starts an empty one.
 #include "EditorChannel.h"
-#include "WinApp.h"
+#include "docview/WinApp.h"
 
 class CDictionaryApp : public CWinApp {
 public:

@@ -3,7 +3,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
-#include "InstanceChannel.h"
+#include "platform/InstanceChannel.h"
 
 namespace {
 using Lock = platform::InstanceChannel::Lock;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "String.h"
+#include "core/String.h"
 
 namespace platform {
 class InstanceChannel;

@@ -1,7 +1,7 @@
 #include "TermListBox.h"
 
-#include "Messages.h"
 #include "RegistrySettings.h"
+#include "window/Messages.h"
 
 IMPLEMENT_DYNAMIC(CTermListBox, CListBox)
 
@@ -66,11 +66,9 @@ void CTermListBox::StoreTranslation(const CString& term, const CString& translat
 {
     CString before;
     if (m_translations.Lookup(term, before) && before != translation) {
-        // Every item of the term: the search ignores case, the text does not.
-        for (int i = FindStringExact(-1, term), first = i; i != LB_ERR;) {
-            if (GetTerm(i) == term)
-                GetItemHeight(i);
-            i = FindStringExact(i, term);
+        for (int i = FindTerm(term), first = i; i != LB_ERR;) {
+            GetItemHeight(i);
+            i = FindTerm(term, i);
             if (i == first)
                 break;
         }
@@ -111,6 +109,19 @@ CString CTermListBox::GetTerm(int nIndex)
     CString term;
     GetText(nIndex, term);
     return term;
+}
+
+int CTermListBox::FindTerm(const CString& term, int nStartAfter)
+{
+    // The search ignores case, the text does not.
+    for (int i = FindStringExact(nStartAfter, term), first = i; i != LB_ERR;) {
+        if (GetTerm(i) == term)
+            return i;
+        i = FindStringExact(i, term);
+        if (i == first)
+            break;
+    }
+    return LB_ERR;
 }
 
 CString CTermListBox::GetAccessibleItemDescription(int nIndex) const

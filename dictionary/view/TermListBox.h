@@ -9,11 +9,11 @@
 // replaces another has the items of its term measured first.
 #include <memory>
 
-#include "DC.h"
-#include "GdiObjects.h"
-#include "ListBox.h"
-#include "MapStringToString.h"
-#include "OwnerDrawListBoxAccessible.h"
+#include "core/MapStringToString.h"
+#include "window/DC.h"
+#include "window/GdiObjects.h"
+#include "window/ListBox.h"
+#include "window/OwnerDrawListBoxAccessible.h"
 
 class CTermListBox : public CListBox, public AccessibleItemText {
     DECLARE_DYNAMIC(CTermListBox)
@@ -40,6 +40,8 @@ public:
 
     // The text of the item at nIndex.
     virtual CString GetTerm(int nIndex);
+    // The first item after nStartAfter (wrapping) whose text is exactly term; LB_ERR when none.
+    int FindTerm(const CString& term, int nStartAfter = -1);
 
     // AccessibleItemText: an item is read as its term, then its translation.
     CString GetAccessibleItemDescription(int nIndex) const override;

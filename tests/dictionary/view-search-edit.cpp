@@ -10,15 +10,15 @@
 #include <memory>
 #include <ostream>
 
-#include "CommandIds.h"
 #include "DictionaryDoc.h"
 #include "DictionarySrchView.h"
-#include "FrameWnd.h"
 #include "MessageBoxRecorder.h"
-#include "OwnerDrawListBox.h"
-#include "Resources.h"
-#include "ResourcePath.h"
+#include "docview/FrameWnd.h"
 #include "view-TestSettings.h"
+#include "window/CommandIds.h"
+#include "window/OwnerDrawListBox.h"
+#include "window/ResourcePath.h"
+#include "window/Resources.h"
 
 HKL g_hklEnglish = 0x04090409;
 HKL g_hklRussian = 0x04190419;

@@ -7,13 +7,13 @@
 
 #include <ostream>
 
-#include "DC.h"
-#include "OwnerDrawListBox.h"
 #include "TermListBox.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "Watchdog.h"
 #include "view-TestSettings.h"
+#include "window/DC.h"
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "Archive.h"
-#include "File.h"
-#include "MapStringToString.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "OwnerDrawListBox.h"
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 
@@ -135,6 +135,51 @@ TEST(ListBox, FindStringSearchesAfterTheStartAndWraps)
     EXPECT_EQ(list.findStringExact(0, "ab"), 2);
     EXPECT_EQ(list.findStringExact(-1, "abc"), 1);
     EXPECT_EQ(list.findStringExact(-1, "a"), -1);
+}
+
+// The search as a plain scan: items after startAfter, then from the top.
+int scanFor(const OwnerDrawListBox& list, int startAfter, const QString& text, bool whole)
+{
+    const int n = list.count();
+    for (int k = 1; k <= n; ++k) {
+        const int i = (startAfter + k + n) % n;
+        const QString item = QString::fromStdString(list.text(i));
+        if (whole ? item.compare(text, Qt::CaseInsensitive) == 0 : item.startsWith(text, Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
+}
+
+TEST(ListBox, TheIndexedSearchFindsWhatAPlainScanFinds)
+{
+    OwnerDrawListBox list;
+    list.setSorted(true);
+    // Letters that sort together but match apart, case pairs, and items that
+    // insertString put out of order.
+    list.addStrings({"ёлка", "елка", "Ёж", "ель", "émile", "Emile", "éclair", "eclair", "Straße", "STRASSE",
+                     "\xF0\x90\x90\x80x", "apple", "Apple", "app", "naïve", "naive", "Zürich", "zurich", "b"});
+    list.findString(-1, "b"); // the index exists and follows what comes next
+    list.insertString(0, "zebra");
+    list.insertString(9, "aardvark");
+    list.addString("ёжик");
+    list.insertString(list.count(), "Ёлочка");
+    const char* texts[] = {"е", "ё", "Ё", "ел", "ёл", "e", "é", "É", "ec", "éc", "stra", "straß", "STRASS", "strasse",
+                           "\xF0\x90\x90\xA8", "a", "ap", "APPLE", "app", "z", "zü", "zu", "nai", "naï", "x", "ёлка",
+                           "émile", "zebra", "aardvark", "Ёлочка"};
+    const int n = list.count();
+    for (const char* text : texts) {
+        for (int start : {-1, 0, 5, n / 2, n - 2, n - 1}) {
+            SCOPED_TRACE(::testing::Message() << text << " after " << start);
+            const QString q = QString::fromUtf8(text);
+            EXPECT_EQ(list.findString(start, text), scanFor(list, start, q, false));
+            EXPECT_EQ(list.findStringExact(start, text), scanFor(list, start, q, true));
+        }
+    }
+    // The index follows deletions too.
+    list.deleteString(0);
+    list.deleteString(3);
+    for (const char* text : texts)
+        EXPECT_EQ(list.findString(2, text), scanFor(list, 2, QString::fromUtf8(text), false)) << text;
 }
 
 TEST(ListBox, OnlyTheUsersSelectionIsNotified)

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "OwnerDrawListBox.h"
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "ConfigHomeTest.h"
 #include "MessageBoxRecorder.h"
-#include "Registry.h"
+#include "core/Registry.h"
 
 namespace {
 

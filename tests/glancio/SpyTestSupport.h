@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "String.h"
-#include "dummy/DummyClipboard.h"
-#include "dummy/DummyKeyboardLayout.h"
-#include "dummy/FakeNotificationArea.h"
+#include "core/String.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyKeyboardLayout.h"
+#include "platform/dummy/FakeNotificationArea.h"
 
 namespace spytest {
 

@@ -7,9 +7,9 @@
 
 #include "ConfigHomeTest.h"
 #include "HeldFileLock.h"
-#include "MemoryException.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
+#include "core/MemoryException.h"
 
 namespace {
 

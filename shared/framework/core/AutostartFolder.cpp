@@ -1,11 +1,11 @@
-#include "AutostartFolder.h"
+#include "core/AutostartFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "XdgDirs.h"
+#include "core/XdgDirs.h"
 
 namespace {
 

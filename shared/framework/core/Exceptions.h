@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "String.h"
+#include "core/String.h"
 
 class CException : public std::exception {
 public:

@@ -1,4 +1,4 @@
-#include "File.h"
+#include "core/File.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "core/Registry.h"
 
 #include <cstring>
 #include <mutex>
@@ -6,9 +6,9 @@
 #include <set>
 #include <unordered_set>
 
-#include "AutostartFolder.h"
-#include "MessageBox.h"
-#include "SettingsFile.h"
+#include "core/AutostartFolder.h"
+#include "core/MessageBox.h"
+#include "core/SettingsFile.h"
 
 struct HKEY__ {
     CString path;

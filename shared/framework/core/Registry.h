@@ -8,9 +8,9 @@
 // fails until it is repaired; it is never written over.
 #include <cstdint>
 
-#include "RegistryTypes.h"
-#include "String.h"
-#include "Types.h"
+#include "core/RegistryTypes.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 struct HKEY__;
 using HKEY = HKEY__*;

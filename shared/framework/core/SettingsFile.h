@@ -7,7 +7,7 @@
 // crash never leaves half a file. A damaged file is never written over.
 #include <QString>
 
-#include "RegistryDocument.h"
+#include "core/RegistryDocument.h"
 
 struct SettingsFileError {
     enum class Kind { None, Damaged, Unreadable, Unwritable, Busy };

@@ -19,8 +19,8 @@
 #include <functional>
 #include <memory>
 
-#include "String.h"
-#include "Types.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 namespace platform {
 

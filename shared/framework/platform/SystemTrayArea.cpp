@@ -1,4 +1,4 @@
-#include "SystemTrayArea_p.h"
+#include "platform/SystemTrayArea_p.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

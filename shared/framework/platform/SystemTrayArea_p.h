@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "NotificationArea.h"
+#include "platform/NotificationArea.h"
 
 class QSystemTrayIcon;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "InstanceChannel.h"
+#include "platform/InstanceChannel.h"
 
 int main(int argc, char** argv)
 {

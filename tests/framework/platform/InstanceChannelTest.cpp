@@ -10,7 +10,7 @@
 #include <QTest>
 #include <sys/stat.h>
 
-#include "InstanceChannel.h"
+#include "platform/InstanceChannel.h"
 
 namespace {
 

@@ -17,19 +17,19 @@
 #include <functional>
 #include <vector>
 
-#include "Button.h"
-#include "CommandIds.h"
-#include "DataExchange.h"
-#include "Dialog.h"
-#include "Edit.h"
-#include "FileDialog.h"
-#include "ListBox.h"
 #include "MessageBoxRecorder.h"
-#include "OwnerDrawButton.h"
-#include "OwnerDrawListBox.h"
-#include "ResourcePath.h"
-#include "Resources.h"
-#include "Static.h"
+#include "window/Button.h"
+#include "window/CommandIds.h"
+#include "window/DataExchange.h"
+#include "window/Dialog.h"
+#include "window/Edit.h"
+#include "window/FileDialog.h"
+#include "window/ListBox.h"
+#include "window/OwnerDrawButton.h"
+#include "window/OwnerDrawListBox.h"
+#include "window/ResourcePath.h"
+#include "window/Resources.h"
+#include "window/Static.h"
 
 namespace {
 

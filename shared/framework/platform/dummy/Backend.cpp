@@ -1,8 +1,8 @@
 // The dummy backend: services with no desktop behind them.
-#include "Backend_p.h"
-#include "DummyClipboard.h"
-#include "DummyKeyboardLayout.h"
-#include "DummyLockKeys.h"
+#include "platform/Backend_p.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyKeyboardLayout.h"
+#include "platform/dummy/DummyLockKeys.h"
 
 namespace platform::backend {
 

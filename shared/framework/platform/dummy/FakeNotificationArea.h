@@ -4,7 +4,7 @@
 // sends mouse events to an icon's window like the real tray does.
 #include <vector>
 
-#include "NotificationArea.h"
+#include "platform/NotificationArea.h"
 
 namespace platform {
 

@@ -3,6 +3,7 @@
 // services fall back to inert dummies.
 #include <QGuiApplication>
 
+<<<<<<< HEAD
 #include "Backend_p.h"
 #include "X11Clipboard_p.h"
 #include "Xkb_p.h"
@@ -10,6 +11,14 @@
 #include "dummy/DummyKeyboardLayout.h"
 #include "dummy/DummyLockKeys.h"
 #include "wayland/SessionClipboard_p.h"
+=======
+#include "platform/Backend_p.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyKeyboardLayout.h"
+#include "platform/dummy/DummyLockKeys.h"
+#include "platform/x11/X11Clipboard_p.h"
+#include "platform/x11/Xkb_p.h"
+>>>>>>> main
 
 namespace platform::backend {
 
