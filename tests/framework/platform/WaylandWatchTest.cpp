@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Clipboard.h"
-#include "wayland/SessionClipboard_p.h"
-#include "wayland/WaylandClipboardWatch_p.h"
+#include "platform/Clipboard.h"
+#include "platform/wayland/SessionClipboard_p.h"
+#include "platform/wayland/WaylandClipboardWatch_p.h"
 
 namespace {
 

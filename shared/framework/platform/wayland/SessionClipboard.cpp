@@ -1,4 +1,4 @@
-#include "SessionClipboard_p.h"
+#include "platform/wayland/SessionClipboard_p.h"
 
 namespace platform::wayland {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "Clipboard.h"
-#include "WaylandClipboardWatch_p.h"
+#include "platform/Clipboard.h"
+#include "platform/wayland/WaylandClipboardWatch_p.h"
 
 namespace platform::wayland {
 

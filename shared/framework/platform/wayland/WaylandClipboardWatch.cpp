@@ -1,4 +1,4 @@
-#include "WaylandClipboardWatch_p.h"
+#include "platform/wayland/WaylandClipboardWatch_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <climits>
 #include <utility>
 
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
 namespace platform::wayland {
 

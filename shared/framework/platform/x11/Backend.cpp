@@ -3,22 +3,13 @@
 // services fall back to inert dummies.
 #include <QGuiApplication>
 
-<<<<<<< HEAD
-#include "Backend_p.h"
-#include "X11Clipboard_p.h"
-#include "Xkb_p.h"
-#include "dummy/DummyClipboard.h"
-#include "dummy/DummyKeyboardLayout.h"
-#include "dummy/DummyLockKeys.h"
-#include "wayland/SessionClipboard_p.h"
-=======
 #include "platform/Backend_p.h"
 #include "platform/dummy/DummyClipboard.h"
 #include "platform/dummy/DummyKeyboardLayout.h"
 #include "platform/dummy/DummyLockKeys.h"
+#include "platform/wayland/SessionClipboard_p.h"
 #include "platform/x11/X11Clipboard_p.h"
 #include "platform/x11/Xkb_p.h"
->>>>>>> main
 
 namespace platform::backend {
 
