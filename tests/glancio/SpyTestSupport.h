@@ -13,7 +13,9 @@
 
 #include "String.h"
 #include "dummy/DummyClipboard.h"
+#include "dummy/DummyDesktopActivity.h"
 #include "dummy/DummyKeyboardLayout.h"
+#include "dummy/DummyWindowFrame.h"
 #include "dummy/FakeNotificationArea.h"
 
 namespace spytest {
@@ -33,6 +35,8 @@ struct FakePlatform {
     platform::FakeNotificationArea tray;
     platform::DummyClipboard clipboard;
     platform::DummyKeyboardLayout keyboard{{QStringLiteral("us"), QStringLiteral("ru")}};
+    platform::DummyDesktopActivity desktop;
+    platform::DummyWindowFrame frame;
     FakePlatform();
     ~FakePlatform();
 };

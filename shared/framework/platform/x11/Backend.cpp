@@ -5,10 +5,14 @@
 
 #include "Backend_p.h"
 #include "X11Clipboard_p.h"
+#include "X11DesktopActivity_p.h"
+#include "X11WindowFrame_p.h"
 #include "Xkb_p.h"
 #include "dummy/DummyClipboard.h"
+#include "dummy/DummyDesktopActivity.h"
 #include "dummy/DummyKeyboardLayout.h"
 #include "dummy/DummyLockKeys.h"
+#include "dummy/DummyWindowFrame.h"
 
 namespace platform::backend {
 
@@ -43,6 +47,20 @@ std::unique_ptr<Clipboard> createClipboard(const QString& display)
     if (auto clipboard = x11::X11Clipboard::create(connectionFor(display)))
         return clipboard;
     return std::make_unique<DummyClipboard>();
+}
+
+std::unique_ptr<DesktopActivity> createDesktopActivity(const QString& display)
+{
+    if (auto activity = x11::X11DesktopActivity::create(connectionFor(display)))
+        return activity;
+    return std::make_unique<DummyDesktopActivity>();
+}
+
+std::unique_ptr<WindowFrame> createWindowFrame(const QString& display)
+{
+    if (auto frame = x11::X11WindowFrame::create(connectionFor(display)))
+        return frame;
+    return std::make_unique<DummyWindowFrame>();
 }
 
 } // namespace platform::backend
