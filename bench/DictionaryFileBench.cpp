@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "Archive.h"
 #include "DictionaryFile.h"
-#include "File.h"
-#include "MapStringToString.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
 
 // Heap accounting: every operator new counts the block malloc really gives.
 namespace heap {

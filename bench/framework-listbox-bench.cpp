@@ -14,7 +14,7 @@
 #include <random>
 #include <unordered_map>
 
-#include "OwnerDrawListBox.h"
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "Archive.h"
 #include "DictionaryFile.h"
-#include "MapStringToString.h"
-#include "MemFile.h"
+#include "core/Archive.h"
+#include "core/MapStringToString.h"
+#include "core/MemFile.h"
 
 namespace {
 

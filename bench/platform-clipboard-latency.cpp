@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
 namespace {
 

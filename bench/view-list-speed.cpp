@@ -30,16 +30,16 @@
 
 #include <QLineEdit>
 
-#include "CommandIds.h"
-#include "DC.h"
 #include "DictionaryDoc.h"
 #include "DictionaryFile.h"
 #include "DictionarySrchView.h"
-#include "FrameWnd.h"
-#include "OwnerDrawListBox.h"
 #include "RegistrySettings.h"
-#include "ResourcePath.h"
 #include "TermListBox.h"
+#include "docview/FrameWnd.h"
+#include "window/CommandIds.h"
+#include "window/DC.h"
+#include "window/OwnerDrawListBox.h"
+#include "window/ResourcePath.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "Archive.h"
-#include "MapStringToString.h"
-#include "MemFile.h"
+#include "core/Archive.h"
+#include "core/MapStringToString.h"
+#include "core/MemFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "String.h"
+#include "core/String.h"
 
 class Hunspell;
 

@@ -1,10 +1,14 @@
 #include "GlancioApp.h"
 
-#include "Archive.h"
-#include "Exceptions.h"
+#include <QCoreApplication>
+
 #include "GlancioDlg.h"
-#include "MessageBox.h"
 #include "RegistrySettings.h"
+#include "SpyInstance.h"
+#include "core/Archive.h"
+#include "core/Exceptions.h"
+#include "core/MessageBox.h"
+#include "platform/InstanceChannel.h"
 
 extern CRegistrySettings theSettings;
 
@@ -37,6 +41,21 @@ BOOL CGlancioApp::InitInstance()
     } else {
         path.clear();
     }
+
+    if (m_pChannel)
+        m_pChannel->listen([this, &dlg](const QByteArray& request) {
+            return m_pMainWnd == &dlg ? glancio::CarryOut(dlg, request) : QByteArray("ending");
+        });
+    for (const std::string& request : m_startRequests)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this, &dlg, request] {
+                if (m_pMainWnd == &dlg)
+                    glancio::CarryOut(dlg, QByteArray::fromStdString(request));
+            },
+            Qt::QueuedConnection);
+
+    QObject run; // what waits for the popup's run ends with it
+    glancio::TellHowToReachWithoutTray(&run);
 
     const INT_PTR result = dlg.DoModal();
     if (result == IDOK && !path.empty()) {

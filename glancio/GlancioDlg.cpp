@@ -1,5 +1,7 @@
 #include "GlancioDlg.h"
 
+#include <QApplication>
+
 #include <QCursor>
 #include <QFocusEvent>
 #include <QTextEdit>
@@ -12,21 +14,21 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "Clipboard.h"
-#include "DesktopActivity.h"
-#include "DataExchange.h"
-#include "Exceptions.h"
 #include "Icons.h"
-#include "KeyboardLayout.h"
 #include "LookupKey.h"
-#include "Menu.h"
-#include "PaintDC.h"
-#include "MessageBox.h"
-#include "Process.h"
-#include "WindowFrame.h"
 #include "RegistrySettings.h"
-#include "Resources.h"
 #include "WordField.h"
+#include "core/Exceptions.h"
+#include "core/MessageBox.h"
+#include "platform/Clipboard.h"
+#include "platform/DesktopActivity.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/Process.h"
+#include "platform/WindowFrame.h"
+#include "window/DataExchange.h"
+#include "window/Menu.h"
+#include "window/PaintDC.h"
+#include "window/Resources.h"
 
 extern CRegistrySettings theSettings;
 extern const HKL g_hklRussian;
@@ -52,13 +54,15 @@ constexpr int kBackgroundHeight = 162;
 const char kEditorAppPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary";
 
 // Failures of the open itself: the file is missing, locked by the editor at
-// this instant, or not accessible. Anything else failed while writing.
+// this instant, not accessible, or not a file. Anything else failed while writing.
 bool isOpenFailure(const CFileException& e)
 {
     switch (e.m_cause) {
     case CFileException::fileNotFound:
     case CFileException::badPath:
     case CFileException::accessDenied:
+    case CFileException::isDirectory:
+    case CFileException::notRegularFile:
     case CFileException::sharingViolation:
     case CFileException::lockViolation:
     case CFileException::tooManyOpenFiles:
@@ -144,6 +148,12 @@ CGlancioDlg::CGlancioDlg(CWnd* pParent)
     : CDialog(IDD, pParent)
     , m_btnAdd(IDB_ADD_BUTTON, CSize(23, 23))
     , m_brBackground(kLightYellow)
+    , m_watch([this] { FollowTerms(); },
+              [this] {
+                  // The popup runs modally itself; any other modal box makes the new version wait.
+                  const QWidget* modal = QApplication::activeModalWidget();
+                  return !modal || modal == GetSafeWidget();
+              })
 {
     m_bAddWordMode = FALSE;
     m_bFirstShow = TRUE;
@@ -159,12 +169,33 @@ void CGlancioDlg::LoadTerms(const CString& path)
 {
     m_file.Load(path, m_terms, CDictionaryFile::ZeroLength::damaged);
     m_lookup.Rebuild();
+    m_watch.Watch(path);
 }
 
 void CGlancioDlg::SaveTerms(const CString& path)
 {
     if (m_file.Save(path, m_terms, CDictionaryFile::Missing::fail))
         m_lookup.Rebuild(); // the other program's changes were merged in
+    m_watch.Watch(path);
+}
+
+void CGlancioDlg::FollowTerms()
+{
+    switch (m_file.Follow(m_terms)) {
+    case CDictionaryFile::Followed::taken:
+        m_lookup.Rebuild();
+        m_strCount = countText(m_terms.GetCount());
+        // Only the counter: the fields may hold what the user is typing.
+        if (GetSafeWidget() && IsWindowVisible())
+            SetDlgItemText(IDC_COUNT, m_strCount);
+        break;
+    case CDictionaryFile::Followed::busy:
+        m_watch.Retry();
+        break;
+    case CDictionaryFile::Followed::refused: // the spy is silent; it keeps its words
+    case CDictionaryFile::Followed::unchanged:
+        break;
+    }
 }
 
 void CGlancioDlg::DoDataExchange(CDataExchange* pDX)
@@ -417,6 +448,8 @@ void CGlancioDlg::OnDrawClipboard(const QString& text)
     const CString copied = text.toStdString();
     if (MakeLookupKey(copied).empty())
         return;
+    // A version saved a moment ago, before the watch has settled, counts too.
+    FollowTerms();
     // The popup shows the dictionary's own word, so an add writes to that
     // term; an unknown word is offered without the punctuation around it.
     const std::optional<TermMatch> match = m_lookup.Find(copied);

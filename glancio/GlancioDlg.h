@@ -9,17 +9,18 @@
 
 #include <memory>
 
-#include "DC.h"
-#include "Dialog.h"
 #include "DictionaryFile.h"
+#include "DictionaryWatch.h"
 #include "EnglishStemmer.h"
-#include "GdiObjects.h"
 #include "HoverBitmapButton.h"
-#include "MapStringToString.h"
 #include "Resource.h"
 #include "TaskBarIcon.h"
 #include "TermLookup.h"
-#include "ToolTipCtrl.h"
+#include "core/MapStringToString.h"
+#include "window/DC.h"
+#include "window/Dialog.h"
+#include "window/GdiObjects.h"
+#include "window/ToolTipCtrl.h"
 
 class QString;
 
@@ -30,16 +31,21 @@ public:
 
     enum { IDD = IDD_GLANCIO_DIALOG };
 
-    // The dictionary file: read once at start-up; written after every added
-    // word and at shutdown. Both throw the file's exceptions.
+    // The dictionary file: read at start-up; written after every added word
+    // and at shutdown. Both throw the file's exceptions. In between it is
+    // followed: a version another program writes is taken in at once, with
+    // the spy's own unwritten words on top.
     void LoadTerms(const CString& path);
     void SaveTerms(const CString& path);
+    void FollowTerms();
 
     // CDialog
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL DestroyWindow() override;
+
+    BOOL IsAddWordMode() const { return m_bAddWordMode; }
 
     // CTaskBarIcon
     void OnIconLButtonDown() override; // shows the popup
@@ -98,6 +104,7 @@ public:
     CMapStringToString m_terms{10};
 protected:
     CDictionaryFile m_file;
+    DictionaryWatch m_watch;
     std::unique_ptr<EnglishStemmer> m_stemmer; // loads on its own thread once the popup exists
     TermLookup m_lookup{m_terms};
     QMetaObject::Connection m_clipboardWatch;

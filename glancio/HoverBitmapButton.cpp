@@ -3,7 +3,7 @@
 #include <QWidget>
 
 
-#include "OwnerDrawButton.h"
+#include "window/OwnerDrawButton.h"
 
 BEGIN_MESSAGE_MAP(CHoverBitmapButton, CButton)
     OnWmMouseMove(&CHoverBitmapButton::OnMouseMove),

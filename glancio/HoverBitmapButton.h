@@ -3,10 +3,10 @@
 // A push button painted entirely from one bitmap strip of three equal
 // frames: normal, pressed and hover. It tracks the pointer itself: while
 // hovering it holds the mouse capture, so that it notices the pointer leave.
-#include "Button.h"
-#include "DC.h"
-#include "GdiObjects.h"
-#include "OwnerDraw.h"
+#include "window/Button.h"
+#include "window/DC.h"
+#include "window/GdiObjects.h"
+#include "window/OwnerDraw.h"
 
 class CHoverBitmapButton : public CButton {
 public:

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <map>
 
-#include "ResourcePath.h"
+#include "window/ResourcePath.h"
 
 HICON LoadIconResource(UINT id)
 {

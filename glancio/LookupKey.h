@@ -1,6 +1,6 @@
 #pragma once
 
-#include "String.h"
+#include "core/String.h"
 
 // The key a copied text is looked up under: the text up to its first zero
 // character, without trailing white space (space, tab, line feed, vertical

@@ -26,8 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "MapStringToString.h"
-#include "String.h"
+#include "core/MapStringToString.h"
+#include "core/String.h"
 
 class EnglishStemmer;
 

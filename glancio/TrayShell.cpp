@@ -1,6 +1,6 @@
 #include "TrayShell.h"
 
-#include "NotificationArea.h"
+#include "platform/NotificationArea.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include <QIcon>
 #include <cstdint>
 
-#include "String.h"
-#include "Types.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;

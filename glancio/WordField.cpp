@@ -1,6 +1,6 @@
 #include "WordField.h"
 
-#include "DataExchange.h"
+#include "window/DataExchange.h"
 
 CString ShortenForDisplay(const CString& text)
 {

@@ -4,7 +4,7 @@
 // slows the popup down, while the member keeps the whole text: reading the
 // field back gives the whole text as long as the field still shows its
 // shortened form.
-#include "String.h"
+#include "core/String.h"
 
 class CDataExchange;
 

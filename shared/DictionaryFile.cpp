@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Archive.h"
+#include "core/Archive.h"
+#include "core/Exceptions.h"
 
 namespace {
 
@@ -100,6 +101,40 @@ bool CDictionaryFile::Save(const CString& path, CMapStringToString& terms, Missi
     m_identity = file.GetSavedIdentity();
     terms.StartChangeRecord();
     return merge;
+}
+
+CDictionaryFile::Followed CDictionaryFile::Follow(CMapStringToString& terms)
+{
+    if (m_path.empty())
+        return Followed::unchanged;
+    CMapStringToString theirs(10);
+    CFileIdentity identity;
+    try {
+        CFile file(m_path, CFile::modeRead | CFile::shareExclusive);
+        identity = file.GetIdentity();
+        if ((m_identity.valid && identity == m_identity) || (m_refused.valid && identity == m_refused))
+            return Followed::unchanged;
+        readAll(file, theirs, m_zeroLength);
+    } catch (const CFileException& e) {
+        if (e.m_cause == CFileException::sharingViolation)
+            return Followed::busy;
+        if (!identity.valid || (m_refused.valid && identity == m_refused))
+            return Followed::unchanged;
+        m_refused = identity;
+        return Followed::refused;
+    } catch (const std::exception&) {
+        // Missing for a moment, held by the other program, or damaged: keep
+        // what we have; a damaged version is reported once.
+        if (!identity.valid || (m_refused.valid && identity == m_refused))
+            return Followed::unchanged;
+        m_refused = identity;
+        return Followed::refused;
+    }
+    std::vector<CMapStringToString::KeyChange> pending = applyOwnChanges(terms, theirs);
+    terms = std::move(theirs);
+    terms.StartChangeRecord(std::move(pending));
+    m_identity = identity;
+    return Followed::taken;
 }
 
 void CDictionaryFile::Reset(CMapStringToString& terms)

@@ -36,9 +36,9 @@
 // pending for the next Save. A file that could not be read is never
 // overwritten by a Save to the same path: Save re-reads it first and fails
 // the same way.
-#include "File.h"
-#include "MapStringToString.h"
-#include "String.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
+#include "core/String.h"
 
 class CDictionaryFile {
 public:
@@ -60,6 +60,17 @@ public:
     // they are. Returns true when it merged changes from disk into terms.
     bool Save(const CString& path, CMapStringToString& terms, Missing missing = Missing::create);
 
+    // What Follow did.
+    // busy: the other program held the file at that instant; try again.
+    enum class Followed { unchanged, taken, refused, busy };
+    // When the remembered file is no longer the version last read or written
+    // here (another program or a sync engine replaced or rewrote it), reads
+    // it and puts this program's own changes on top, as Save merges: terms
+    // then hold the new version with them and it returns taken. A version
+    // that cannot be read is not taken (terms stay as they are); it returns
+    // refused once for that version, then unchanged.
+    Followed Follow(CMapStringToString& terms);
+
     // Forgets the remembered file and stops terms' change record (a new,
     // untitled document).
     void Reset(CMapStringToString& terms);
@@ -69,6 +80,7 @@ public:
 private:
     CString m_path;
     CFileIdentity m_identity; // the version of m_path that terms were last in step with
+    CFileIdentity m_refused;  // a version Follow could not read
     ZeroLength m_zeroLength = ZeroLength::emptyDictionary;
 };
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "MemoryException.h"
-#include "MessageBox.h"
+#include "core/MemoryException.h"
+#include "core/MessageBox.h"
 
 namespace {
 

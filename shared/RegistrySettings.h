@@ -4,9 +4,9 @@
 // registry settings. Each program holds exactly one, theSettings, built during
 // static initialisation; it keeps the options key and the Run key open for
 // the whole run and reports every failure the user hears of in one warning.
-#include "Registry.h"
-#include "String.h"
-#include "Types.h"
+#include "core/Registry.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 class CRegistrySettings {
 public:

@@ -1,8 +1,8 @@
 #include "AboutDlg.h"
 
-#include "DataExchange.h"
-#include "MessageBox.h"
-#include "PaintDC.h"
+#include "core/MessageBox.h"
+#include "window/DataExchange.h"
+#include "window/PaintDC.h"
 
 IMPLEMENT_DYNAMIC(CAboutDlg, CDialog)
 

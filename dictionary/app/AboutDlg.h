@@ -3,9 +3,9 @@
 // The About box: the palette picture at (15, 10), the version texts and the
 // OK button. The picture is loaded when the window is created and goes with
 // the dialog.
-#include "Dialog.h"
 #include "PaletteBitmap.h"
 #include "RoundButton.h"
+#include "window/Dialog.h"
 
 constexpr UINT IDD_ABOUTBOX = 100;
 constexpr UINT IDB_ABOUT_PICTURE = 161;

@@ -1,15 +1,16 @@
 #include "DictionaryApp.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 #include "AboutDlg.h"
 #include "DictionaryDoc.h"
 #include "DictionarySrchView.h"
-#include "DocTemplate.h"
 #include "MainFrame.h"
 #include "RegistrySettings.h"
 #include "Resource.h"
-#include "Wnd.h"
+#include "docview/DocTemplate.h"
+#include "window/Wnd.h"
 
 BEGIN_MESSAGE_MAP(CDictionaryApp, CWinApp)
     OnCommandId(ID_APP_ABOUT, &CDictionaryApp::OnAppAbout),
@@ -49,6 +50,10 @@ BOOL CDictionaryApp::InitInstance()
         haveDocument = theSettings.ReadString("DefaultDocument", path);
     }
 
+    // An editor that has this file open already is raised instead.
+    if (haveDocument && !path.empty() && m_channel.RaiseEditorOf(path))
+        return FALSE;
+
     CDocument* doc = nullptr;
     if (haveDocument && !path.empty())
         doc = OpenDocumentFile(path);
@@ -59,6 +64,29 @@ BOOL CDictionaryApp::InitInstance()
         return FALSE;
     m_pMainWnd->DragAcceptFiles();
     return TRUE;
+}
+
+BOOL CDictionaryApp::OnIdle(LONG lCount)
+{
+    const BOOL more = CWinApp::OnIdle(lCount);
+    // The channel follows the document through Open, Save As and New.
+    if (lCount == 0) {
+        auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+        CDocument* doc = frame ? frame->GetActiveDocument() : nullptr;
+        m_channel.Follow(doc ? doc->GetPathName() : CString(), [this] { RaiseMainWindow(); });
+    }
+    return more;
+}
+
+void CDictionaryApp::RaiseMainWindow()
+{
+    QWidget* window = m_pMainWnd ? m_pMainWnd->GetSafeWidget() : nullptr;
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 void CDictionaryApp::OnAppAbout()

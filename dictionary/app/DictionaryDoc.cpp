@@ -1,16 +1,27 @@
 #include "DictionaryDoc.h"
 
-#include "CommandIds.h"
-#include "FrameWnd.h"
 #include "MainFrame.h"
-#include "View.h"
+#include "docview/FrameWnd.h"
+#include "docview/View.h"
+#include "window/CommandIds.h"
+
+#include <QApplication>
 
 IMPLEMENT_DYNCREATE(CDictionaryDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CDictionaryDoc, CDocument)
 END_MESSAGE_MAP()
 
-CDictionaryDoc::CDictionaryDoc() : m_terms(10) {}
+namespace {
+const char kUnreadableVersion[] = "Файл словаря изменён извне, но не читается; показан прежний словарь";
+
+bool NoModalWindow()
+{
+    return QApplication::activeModalWidget() == nullptr;
+}
+} // namespace
+
+CDictionaryDoc::CDictionaryDoc() : m_terms(10), m_watch([this] { FollowFile(); }, NoModalWindow) {}
 
 void CDictionaryDoc::Serialize(CArchive& ar) { m_terms.Serialize(ar); }
 
@@ -26,6 +37,7 @@ BOOL CDictionaryDoc::OnNewDocument()
         return FALSE;
     m_terms.RemoveAll();
     m_file.Reset(m_terms);
+    m_watch.Watch({});
     return TRUE;
 }
 
@@ -39,9 +51,11 @@ BOOL CDictionaryDoc::OnOpenDocument(const CString& path)
         ReportSaveLoadException(path, &e, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
         m_terms.RemoveAll();
         m_file.Reset(m_terms);
+        m_watch.Watch({});
         return FALSE;
     }
     SetModifiedFlag(FALSE);
+    m_watch.Watch(path);
     return TRUE;
 }
 
@@ -55,12 +69,44 @@ BOOL CDictionaryDoc::OnSaveDocument(const CString& path)
         return FALSE;
     }
     SetModifiedFlag(FALSE);
+    m_watch.Watch(path);
     if (merged) {
         // Words the spy wrote meanwhile are now in the document: show them.
         UpdateAllViews(nullptr, kHintTermsMerged);
-        for (CView* v : GetViews())
-            if (auto* frame = dynamic_cast<CMainFrame*>(v->GetParentFrame()))
-                frame->UpdateTermCount();
+        ShowTermCount();
     }
     return TRUE;
+}
+
+void CDictionaryDoc::FollowFile()
+{
+    switch (m_file.Follow(m_terms)) {
+    case CDictionaryFile::Followed::taken:
+        // The modified flag stays: own changes are still unsaved, or none.
+        UpdateAllViews(nullptr, kHintTermsFollowed);
+        ShowTermCount();
+        break;
+    case CDictionaryFile::Followed::refused:
+        SayInStatusBar(kUnreadableVersion);
+        break;
+    case CDictionaryFile::Followed::busy:
+        m_watch.Retry();
+        break;
+    case CDictionaryFile::Followed::unchanged:
+        break;
+    }
+}
+
+void CDictionaryDoc::ShowTermCount()
+{
+    for (CView* v : GetViews())
+        if (auto* frame = dynamic_cast<CMainFrame*>(v->GetParentFrame()))
+            frame->UpdateTermCount();
+}
+
+void CDictionaryDoc::SayInStatusBar(const CString& text)
+{
+    for (CView* v : GetViews())
+        if (auto* frame = dynamic_cast<CMainFrame*>(v->GetParentFrame()))
+            frame->SetMessageText(text);
 }

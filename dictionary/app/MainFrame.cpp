@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
-#include "Clipboard.h"
-#include "CommandIds.h"
 #include "DictionaryDoc.h"
 #include "DictionarySrchView.h"
 #include "Resource.h"
 #include "SettingsSheet.h"
-#include "WinApp.h"
+#include "TermTransferCommands.h"
+#include "docview/WinApp.h"
+#include "platform/Clipboard.h"
+#include "window/CommandIds.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
@@ -16,6 +17,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     OnWmCreate(&CMainFrame::OnCreate),
     OnCommandId(ID_SETTINGS, &CMainFrame::OnSettings),
     OnCommandId(ID_HELP_CONTENTS, &CMainFrame::OnHelpContents),
+    OnCommandId(ID_FILE_IMPORT, &CMainFrame::OnFileImport),
+    OnCommandId(ID_FILE_EXPORT, &CMainFrame::OnFileExport),
     OnUpdateCommandUI(ID_FILE_SAVE, &CMainFrame::OnUpdateFileSave),
 END_MESSAGE_MAP()
 
@@ -106,4 +109,16 @@ void CMainFrame::OnHelpContents()
 {
     // The context of a command's help is 0x10000 plus the command id.
     AfxGetApp()->WinHelp(0x10000 + ID_HELP_CONTENTS, HELP_CONTEXT);
+}
+
+void CMainFrame::OnFileImport()
+{
+    if (auto* doc = dynamic_cast<CDictionaryDoc*>(GetActiveDocument()))
+        RunTermImport(*doc, dynamic_cast<CDictionarySrchView*>(GetActiveView()), GetSafeWidget());
+}
+
+void CMainFrame::OnFileExport()
+{
+    if (auto* doc = dynamic_cast<CDictionaryDoc*>(GetActiveDocument()))
+        RunTermExport(*doc, dynamic_cast<CDictionarySrchView*>(GetActiveView()));
 }

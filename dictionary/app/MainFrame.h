@@ -2,9 +2,9 @@
 
 // The editor's main window: menu, toolbar, status bar with the term count,
 // accelerators, help and the entry to the settings sheet.
-#include "ControlBar.h"
-#include "FrameWnd.h"
-#include "GdiObjects.h"
+#include "docview/ControlBar.h"
+#include "docview/FrameWnd.h"
+#include "window/GdiObjects.h"
 
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
@@ -26,6 +26,8 @@ protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnSettings();
     void OnHelpContents();
+    void OnFileImport();
+    void OnFileExport();
     void OnUpdateFileSave(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "DC.h"
-#include "ResourcePath.h"
+#include "window/DC.h"
+#include "window/ResourcePath.h"
 
 namespace packed_dib {
 

@@ -10,8 +10,8 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "GdiObjects.h"
-#include "Types.h"
+#include "core/Types.h"
+#include "window/GdiObjects.h"
 
 class CDC;
 

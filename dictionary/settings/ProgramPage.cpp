@@ -1,10 +1,10 @@
 #include "ProgramPage.h"
 
-#include "DataExchange.h"
-#include "FileDialog.h"
-#include "MessageBox.h"
 #include "RegistrySettings.h"
 #include "SettingsIds.h"
+#include "core/MessageBox.h"
+#include "window/DataExchange.h"
+#include "window/FileDialog.h"
 
 namespace {
 // Screen fonts only, start from the page's font, offer colour, underline and

@@ -3,9 +3,9 @@
 // The settings page "Программа": the dictionary file opened at start and the
 // font and colour of the English terms. Reads the settings when first shown,
 // writes all four on OK.
-#include "Button.h"
-#include "FontChooser.h"
-#include "PropertyPage.h"
+#include "window/Button.h"
+#include "window/FontChooser.h"
+#include "window/PropertyPage.h"
 
 class CProgramPage : public CPropertyPage {
     DECLARE_DYNAMIC(CProgramPage)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Resource and control ids of the settings sheet.
-#include "Types.h"
+#include "core/Types.h"
 
 constexpr UINT IDS_SETTINGS_CAPTION = 1;  // "Установки Словаря"
 constexpr UINT IDD_STARTUP_PAGE = 149;

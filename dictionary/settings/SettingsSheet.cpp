@@ -1,10 +1,10 @@
 #include "SettingsSheet.h"
 
 #include "ProgramPage.h"
-#include "PropertySheet.h"
-#include "Resources.h"
 #include "SettingsIds.h"
 #include "StartupPage.h"
+#include "window/PropertySheet.h"
+#include "window/Resources.h"
 
 int RunSettingsSheet()
 {

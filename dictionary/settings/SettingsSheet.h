@@ -1,7 +1,7 @@
 #pragma once
 
 // The editor's settings sheet with its two pages.
-#include "Types.h"
+#include "core/Types.h"
 
 // Runs the sheet modally: its caption is string 1, the program page (icon
 // 177) comes first, the start-up page (icon 175) second. Returns IDOK when

@@ -1,8 +1,8 @@
 #include "StartupPage.h"
 
-#include "DataExchange.h"
 #include "RegistrySettings.h"
 #include "SettingsIds.h"
+#include "window/DataExchange.h"
 
 IMPLEMENT_DYNAMIC(CStartupPage, CPropertyPage)
 

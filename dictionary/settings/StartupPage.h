@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings page "Старт Windows95": whether the spy starts at log-on.
-#include "PropertyPage.h"
+#include "window/PropertyPage.h"
 
 class CStartupPage : public CPropertyPage {
     DECLARE_DYNAMIC(CStartupPage)

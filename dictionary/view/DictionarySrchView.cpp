@@ -1,8 +1,10 @@
 #include "DictionarySrchView.h"
 
-#include "DataExchange.h"
+#include <algorithm>
+
 #include "DictionaryDoc.h"
-#include "MessageBox.h"
+#include "core/MessageBox.h"
+#include "window/DataExchange.h"
 
 IMPLEMENT_DYNCREATE(CDictionarySrchView, CFormView)
 
@@ -60,9 +62,9 @@ void CDictionarySrchView::OnInitialUpdate()
 
 void CDictionarySrchView::OnUpdate(CView*, LPARAM lHint, void*)
 {
-    // A save took in terms that the other program wrote meanwhile.
-    if (lHint == kHintTermsMerged)
-        RefillTermList();
+    // A save or the file's new version took in terms another program wrote.
+    if (lHint == kHintTermsMerged || lHint == kHintTermsFollowed)
+        RefillKeepingPlace();
 }
 
 void CDictionarySrchView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
@@ -78,14 +80,25 @@ void CDictionarySrchView::OnActivateFrame(UINT nState, CFrameWnd* pFrameWnd)
 void CDictionarySrchView::RefillTermList()
 {
     m_termList.ResetTerms();
-    // The map's own order; the list sorts the items itself.
-    const CMapStringToString& terms = GetDocument()->m_terms;
-    CString term;
-    CString translation;
-    for (POSITION pos = terms.GetStartPosition(); pos;) {
-        terms.GetNextAssoc(pos, term, translation);
-        m_termList.AddTerm(term, translation);
+    // In the map's own order; the list sorts the items itself.
+    m_termList.AddTerms(GetDocument()->m_terms);
+}
+
+void CDictionarySrchView::RefillKeepingPlace()
+{
+    const int selected = m_termList.GetCurSel();
+    const int top = m_termList.GetTopIndex();
+    const CString term = selected != LB_ERR ? m_termList.GetTerm(selected) : CString();
+    RefillTermList();
+    const int count = m_termList.GetCount();
+    const int found = selected != LB_ERR ? m_termList.FindTerm(term) : LB_ERR;
+    if (found == LB_ERR) {
+        if (count > 0)
+            m_termList.SetTopIndex(std::min(top, count - 1));
+        return;
     }
+    m_termList.SetTopIndex(std::max(0, found - (selected - top)));
+    m_termList.SetCurSel(found);
 }
 
 BOOL CDictionarySrchView::FindAndSelectTerm(const CString& text)

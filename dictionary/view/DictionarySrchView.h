@@ -5,10 +5,10 @@
 // the document through the English and Russian fields and four round
 // buttons. Every change goes into the document's term map and into the
 // term list, and marks the document modified.
-#include "KeyboardLayout.h"
 #include "RoundButton.h"
 #include "TermListBox.h"
-#include "View.h"
+#include "docview/View.h"
+#include "platform/KeyboardLayout.h"
 
 class CDictionaryDoc;
 
@@ -39,6 +39,9 @@ public:
     // Empties the term list and fills it again from the document, with the
     // term font and colour as the settings now hold them.
     void RefillTermList();
+    // Refills, keeping the selected term selected where it still is, at the
+    // same place on the page.
+    void RefillKeepingPlace();
 
     CRoundButton m_btnInsert;
     CRoundButton m_btnEdit;

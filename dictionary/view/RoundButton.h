@@ -5,8 +5,8 @@
 // control's caption in the middle. It holds no state between draws: each
 // request is drawn from its item action and item state alone, the states
 // compared as whole values.
-#include "Button.h"
-#include "GdiObjects.h"
+#include "window/Button.h"
+#include "window/GdiObjects.h"
 
 class CRoundButton : public CButton {
     DECLARE_DYNAMIC(CRoundButton)

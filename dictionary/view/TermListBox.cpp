@@ -1,7 +1,7 @@
 #include "TermListBox.h"
 
-#include "Messages.h"
 #include "RegistrySettings.h"
+#include "window/Messages.h"
 
 IMPLEMENT_DYNAMIC(CTermListBox, CListBox)
 
@@ -62,15 +62,45 @@ void CTermListBox::ResetTerms()
     dc.Detach();
 }
 
+void CTermListBox::StoreTranslation(const CString& term, const CString& translation)
+{
+    CString before;
+    if (m_translations.Lookup(term, before) && before != translation) {
+        for (int i = FindTerm(term), first = i; i != LB_ERR;) {
+            GetItemHeight(i);
+            i = FindTerm(term, i);
+            if (i == first)
+                break;
+        }
+    }
+    m_translations[term] = translation;
+}
+
 int CTermListBox::AddTerm(const CString& term, const CString& translation)
 {
-    m_translations[term] = translation;
+    StoreTranslation(term, translation);
     return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(term.c_str())));
+}
+
+void CTermListBox::AddTerms(const CMapStringToString& terms)
+{
+    if (GetCount() > 0) {
+        for (const auto& [term, translation] : terms)
+            AddTerm(term, translation);
+        return;
+    }
+    // An empty list: its items are the map's, whatever it held before.
+    m_translations = terms;
+    std::vector<CString> texts;
+    texts.reserve(static_cast<std::size_t>(terms.GetCount()));
+    for (const auto& [term, translation] : terms)
+        texts.push_back(term);
+    AddStrings(std::move(texts));
 }
 
 int CTermListBox::InsertTerm(int nIndex, const CString& term, const CString& translation)
 {
-    m_translations[term] = translation;
+    StoreTranslation(term, translation);
     return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(term.c_str())));
 }
 
@@ -79,6 +109,19 @@ CString CTermListBox::GetTerm(int nIndex)
     CString term;
     GetText(nIndex, term);
     return term;
+}
+
+int CTermListBox::FindTerm(const CString& term, int nStartAfter)
+{
+    // The search ignores case, the text does not.
+    for (int i = FindStringExact(nStartAfter, term), first = i; i != LB_ERR;) {
+        if (GetTerm(i) == term)
+            return i;
+        i = FindStringExact(i, term);
+        if (i == first)
+            break;
+    }
+    return LB_ERR;
 }
 
 CString CTermListBox::GetAccessibleItemDescription(int nIndex) const

@@ -4,15 +4,16 @@
 // in the configured term font and colour, with its Russian translation
 // word-wrapped beneath it in the list's own font. The list control keeps
 // only the item texts; the translations live in m_translations, looked up
-// by an item's text, and are stored there before the item is added, since
-// the control measures a new item while adding it.
+// by an item's text, and are stored there before the item is added. The
+// control measures an item when it is first shown, so a translation that
+// replaces another has the items of its term measured first.
 #include <memory>
 
-#include "DC.h"
-#include "GdiObjects.h"
-#include "ListBox.h"
-#include "MapStringToString.h"
-#include "OwnerDrawListBoxAccessible.h"
+#include "core/MapStringToString.h"
+#include "window/DC.h"
+#include "window/GdiObjects.h"
+#include "window/ListBox.h"
+#include "window/OwnerDrawListBoxAccessible.h"
 
 class CTermListBox : public CListBox, public AccessibleItemText {
     DECLARE_DYNAMIC(CTermListBox)
@@ -25,6 +26,8 @@ public:
     void ResetTerms();
     // Stores the translation, then adds the term at its sorted place.
     int AddTerm(const CString& term, const CString& translation);
+    // AddTerm for every term of terms, in one go.
+    void AddTerms(const CMapStringToString& terms);
     // Stores the translation, then inserts the term at nIndex, unsorted.
     int InsertTerm(int nIndex, const CString& term, const CString& translation);
 
@@ -37,12 +40,17 @@ public:
 
     // The text of the item at nIndex.
     virtual CString GetTerm(int nIndex);
+    // The first item after nStartAfter (wrapping) whose text is exactly term; LB_ERR when none.
+    int FindTerm(const CString& term, int nStartAfter = -1);
 
     // AccessibleItemText: an item is read as its term, then its translation.
     CString GetAccessibleItemDescription(int nIndex) const override;
 
 protected:
     CString TranslationOf(const CString& term) const;
+    // Stores a translation; items of the term that are not measured yet are
+    // measured first, with the translation they entered with.
+    void StoreTranslation(const CString& term, const CString& translation);
 
     // Term -> translation for every text added or inserted; never pruned.
     CMapStringToString m_translations;

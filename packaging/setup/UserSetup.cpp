@@ -4,13 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <stdexcept>
 
-#include "Archive.h"
-#include "File.h"
-#include "MapStringToString.h"
-#include "Registry.h"
-#include "XdgDirs.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
+#include "core/Registry.h"
+#include "core/SettingsFile.h"
+#include "core/XdgDirs.h"
 
 namespace {
 
@@ -108,6 +110,10 @@ CMapStringToString starterTerms()
 
 } // namespace
 
+// The word list's resource is registered by a static initialiser of its own,
+// which may not have run yet when runOnFirstStart does.
+static void registerStarterWords() { Q_INIT_RESOURCE(starter_words); }
+
 UserSetup::UserSetup(QString binDir) : m_binDir(std::move(binDir)) {}
 
 QString UserSetup::starterPath() { return xdgDataHome() + QStringLiteral("/personal-dictionary/starter.dic"); }
@@ -163,4 +169,41 @@ bool UserSetup::run(const Say& say, const Say& complain)
         }
     }
     return step.ok();
+}
+
+// The command line only asks for --help or --version: not a start that
+// should write anything. Read from /proc, as main() has not run yet.
+static bool onlyAsksForHelpOrVersion()
+{
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--")
+            break;
+        if (args[i] == "--help" || args[i] == "--version")
+            return true;
+    }
+    return false;
+}
+
+bool UserSetup::runOnFirstStart()
+{
+    if (onlyAsksForHelpOrVersion())
+        return false;
+    const QFileInfo settings(SettingsFile::defaultPath());
+    if (settings.exists() || settings.isSymLink())
+        return false;
+    const QFileInfo program(QStringLiteral("/proc/self/exe"));
+    const QString binDir = QFileInfo(program.canonicalFilePath()).absolutePath();
+    if (!QFileInfo::exists(binDir + QStringLiteral("/dictionary")) || !QFileInfo::exists(binDir + QStringLiteral("/Glancio")))
+        return false;
+    registerStarterWords();
+    const QString name = QFileInfo(program.canonicalFilePath()).fileName();
+    UserSetup(binDir).run([](const QString&) {},
+                          [&](const QString& line) {
+                              std::fprintf(stderr, "%s: first start: %s\n", qPrintable(name), qPrintable(line));
+                          });
+    return true;
 }

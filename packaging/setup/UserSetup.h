@@ -23,6 +23,15 @@ public:
     // something could not be created (the reason has been told as well).
     bool run(const Say& say, const Say& complain);
 
+    // A program's first start by a user who has no settings file yet: runs
+    // the set-up for the programs installed beside the running one, telling
+    // only failures (on standard error). Skipped when the user has a settings
+    // file, even an incomplete or damaged one, and where the two programs are
+    // not installed side by side (a build tree). Called during static
+    // initialisation, before the settings store opens its keys; returns
+    // whether the set-up ran.
+    static bool runOnFirstStart();
+
 private:
     QString m_binDir;
 };

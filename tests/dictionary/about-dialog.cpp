@@ -13,9 +13,9 @@
 #include <QtTest/QTest>
 
 #include "AboutDlg.h"
-#include "Gdi.h"
-#include "MessageBox.h"
-#include "ResourcePath.h"
+#include "core/MessageBox.h"
+#include "window/Gdi.h"
+#include "window/ResourcePath.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "DC.h"
 #include "PaletteBitmap.h"
-#include "ResourcePath.h"
+#include "window/DC.h"
+#include "window/ResourcePath.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "OwnerDrawListBox.h"
 #include "TermListBox.h"
 #include "view-TestSettings.h"
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 

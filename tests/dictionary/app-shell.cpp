@@ -26,21 +26,23 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
-#include "CommandIds.h"
 #include "DictionaryApp.h"
 #include "DictionaryDoc.h"
 #include "DictionaryFile.h"
 #include "DictionarySrchView.h"
-#include "FileDialog.h"
+#include "HeldFileLock.h"
 #include "MainFrame.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
-#include "ResourcePath.h"
 #include "TestEnvironment.h"
-#include "dummy/DummyClipboard.h"
-#include "dummy/DummyLockKeys.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyLockKeys.h"
 #include "settings-store-fixture.h"
+#include "window/CommandIds.h"
+#include "window/FileDialog.h"
+#include "window/ResourcePath.h"
 
 HKL g_hklEnglish = 0x04090409;
 HKL g_hklRussian = 0x04190419;
@@ -206,10 +208,20 @@ TEST_F(EditorTest, UnusableDefaultDocumentIsReportedOnceAndLeftUntouched)
     const CString missing = dataPath("missing.dic");
     writeBytes(damaged, QByteArray("\x05\x00\x03\x61", 4));
     writeDictionary(locked, 3);
+    const CString folder = dataPath("folder.dic");
+    const CString fifo = dataPath("fifo.dic");
+    const CString linkToFifo = dataPath("link-to-fifo.dic");
+    const CString device = dataPath("device.dic");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(fifo), QString::fromStdString(linkToFifo)));
+    ASSERT_TRUE(QFile::link("/dev/null", QString::fromStdString(device)));
     const QByteArray damagedBytes = readBytes(damaged);
     const QByteArray lockedBytes = readBytes(locked);
     for (const auto& [path, reason] : {std::pair{damaged, "файл повреждён"}, std::pair{locked, "файл занят другой программой"},
-                                       std::pair{missing, "файл не найден"}}) {
+                                       std::pair{missing, "файл не найден"}, std::pair{folder, "это папка, а не файл"},
+                                       std::pair{fifo, "это не обычный файл"}, std::pair{linkToFifo, "это не обычный файл"},
+                                       std::pair{device, "это не обычный файл"}}) {
         SCOPED_TRACE(path);
         std::optional<CFile> otherProgram;
         if (path == locked)
@@ -530,6 +542,23 @@ TEST_F(EditorTest, OpenedFilesJoinTheRecentListKeptInTheSettings)
     frame()->ExecuteCommand(ID_FILE_MRU_FILE2);
     EXPECT_EQ(doc()->GetPathName(), a);
     EXPECT_EQ(doc()->m_terms.GetCount(), 1);
+}
+
+TEST_F(EditorTest, SettingsLockHeldByAnotherProcessDoesNotHoldUpTheWindow)
+{
+    const CString path = dataPath("words.dic");
+    writeDictionary(path, 3);
+    test::MessageBoxRecorder boxes;
+    test::HeldFileLock lock(test::configHome() + "/personal-dictionary/registry.reg.lock");
+    ASSERT_TRUE(lock.held());
+    BOOL started = FALSE;
+    ASSERT_TRUE(lock.finishesWhileHeld([&] { started = startWith(path); })) << "the start waited for the lock";
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(frame()->GetSafeWidget()->isVisible());
+    EXPECT_EQ(doc()->GetPathName(), path);
+    // The recent-file list is no setting of the store: it fails without a word.
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(test::SettingsText().find("Recent File List"), std::string::npos);
 }
 
 TEST_F(EditorTest, DroppedFileReplacesTheDocumentAfterTheSavePrompt)

@@ -14,7 +14,7 @@
 
 #include <cstring>
 
-#include "FontChooser.h"
+#include "window/FontChooser.h"
 
 namespace {
 

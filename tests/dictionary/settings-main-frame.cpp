@@ -10,20 +10,20 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "CommandIds.h"
 #include "DictionaryApp.h"
 #include "DictionaryFile.h"
 #include "DictionarySrchView.h"
-#include "FileDialog.h"
-#include "FontChooser.h"
 #include "MainFrame.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
-#include "ResourcePath.h"
 #include "TestEnvironment.h"
-#include "dummy/DummyClipboard.h"
-#include "dummy/DummyLockKeys.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyLockKeys.h"
 #include "settings-store-fixture.h"
+#include "window/CommandIds.h"
+#include "window/FileDialog.h"
+#include "window/FontChooser.h"
+#include "window/ResourcePath.h"
 
 HKL g_hklEnglish = 0x04090409;
 HKL g_hklRussian = 0x04190419;

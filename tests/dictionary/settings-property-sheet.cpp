@@ -11,10 +11,10 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "MessageBox.h"
-#include "PropertyPage.h"
-#include "PropertySheet.h"
-#include "ResourcePath.h"
+#include "core/MessageBox.h"
+#include "window/PropertyPage.h"
+#include "window/PropertySheet.h"
+#include "window/ResourcePath.h"
 
 namespace {
 

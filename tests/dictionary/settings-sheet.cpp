@@ -16,15 +16,15 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "FileDialog.h"
-#include "FontChooser.h"
-#include "MessageBox.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
-#include "ResourcePath.h"
-#include "Resources.h"
 #include "SettingsSheet.h"
+#include "core/MessageBox.h"
 #include "settings-store-fixture.h"
+#include "window/FileDialog.h"
+#include "window/FontChooser.h"
+#include "window/ResourcePath.h"
+#include "window/Resources.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "MessageBox.h"
 #include "RegistrySettings.h"
 #include "TestEnvironment.h"
+#include "core/MessageBox.h"
 
 namespace {
 // theSettings is built during static initialisation, before the test main

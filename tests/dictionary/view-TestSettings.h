@@ -6,8 +6,8 @@
 // with WriteTermFontSettings.
 #include <optional>
 
-#include "String.h"
-#include "Types.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 namespace view_test {
 

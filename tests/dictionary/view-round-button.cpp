@@ -10,9 +10,9 @@
 #include <optional>
 #include <ostream>
 
-#include "DC.h"
-#include "OwnerDrawButton.h"
 #include "RoundButton.h"
+#include "window/DC.h"
+#include "window/OwnerDrawButton.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <memory>
 #include <ostream>
 
-#include "CommandIds.h"
 #include "DictionaryDoc.h"
 #include "DictionarySrchView.h"
-#include "FrameWnd.h"
 #include "MessageBoxRecorder.h"
-#include "OwnerDrawListBox.h"
-#include "Resources.h"
-#include "ResourcePath.h"
+#include "docview/FrameWnd.h"
 #include "view-TestSettings.h"
+#include "window/CommandIds.h"
+#include "window/OwnerDrawListBox.h"
+#include "window/ResourcePath.h"
+#include "window/Resources.h"
 
 HKL g_hklEnglish = 0x04090409;
 HKL g_hklRussian = 0x04190419;
@@ -398,7 +398,7 @@ struct StateCase {
     std::array<bool, 4> before; // Add, Delete, Edit, Insert
     bool selection;             // an item is selected before the event
     bool fieldsFilled;
-    enum Event { UserSelects, Add, Delete, Edit, Insert, Search, Refill } event;
+    enum Event { UserSelects, Add, Delete, Edit, Insert, Search, ClickFound, Refill } event;
     std::array<bool, 4> after;
 };
 
@@ -427,6 +427,10 @@ TEST_P(ButtonStates, FollowTheTable)
     case StateCase::Edit: Click(IDC_EDIT_TERM); break;
     case StateCase::Insert: Click(IDC_INSERT_TERM); break;
     case StateCase::Search: Type("d"); break;
+    case StateCase::ClickFound:
+        Type("d");
+        UserSelects(Selection());
+        break;
     case StateCase::Refill: view->RefillTermList(); break;
     }
     EXPECT_EQ(Buttons(), c.after);
@@ -452,6 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"insert_without_selection", kEditing, false, true, StateCase::Insert, kEditing},
         StateCase{"insert_done", kAllOn, true, true, StateCase::Insert, kStart},
         StateCase{"search_selects", kStart, false, false, StateCase::Search, kStart},
+        StateCase{"click_on_the_item_the_search_selected", kStart, false, false, StateCase::ClickFound, {true, true, true, false}},
         StateCase{"search_keeps_editing", kEditing, false, false, StateCase::Search, kEditing},
         StateCase{"refill", {false, true, false, true}, true, false, StateCase::Refill, {false, true, false, true}}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });

@@ -7,10 +7,13 @@
 
 #include <ostream>
 
-#include "DC.h"
-#include "OwnerDrawListBox.h"
 #include "TermListBox.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+#include "Watchdog.h"
 #include "view-TestSettings.h"
+#include "window/DC.h"
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 
@@ -153,6 +156,28 @@ TEST_F(TermListTest, ResetReadsTheTermFontColourAndLineHeight)
     EXPECT_STREQ(lf.lfFaceName, "Liberation Serif");
     EXPECT_LT(list.m_nLineHeight, 24);
 }
+
+// Heights no screen shows (a hand-written "-16" reads as the bytes 2D 31 36 00)
+// are drawn at a bounded size at once; the stored value stays as it was.
+class HugeTermFont : public TermListTest, public ::testing::WithParamInterface<LONG> {};
+
+TEST_P(HugeTermFont, IsBoundedForDrawingAndLeftAloneInTheSettings)
+{
+    view_test::WriteTermFontSettings({"Liberation Sans", GetParam(), kTermColour});
+    const QString settingsPath = test::configHome() + "/personal-dictionary/registry.reg";
+    const std::string stored = test::readFile(settingsPath);
+    {
+        test::Watchdog guard("the term list's reset with a font height of " + std::to_string(GetParam()));
+        list.ResetTerms();
+        list.AddTerm("cat", "кот");
+        Draw(0, ODA_DRAWENTIRE, 0);
+    }
+    EXPECT_GT(list.m_nLineHeight, 0);
+    EXPECT_LT(list.m_nLineHeight, 10000);
+    EXPECT_EQ(test::readFile(settingsPath), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, HugeTermFont, ::testing::Values(100000, 0x0036312D, -100000, -0x7FFFFFFF));
 
 TEST_F(TermListTest, WithoutFontSettingsTheFaceIsEmptyAndTheHeightTheDefault)
 {

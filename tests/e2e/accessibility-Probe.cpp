@@ -9,9 +9,9 @@
 
 #include <map>
 
-#include "OwnerDrawButton.h"
-#include "OwnerDrawListBox.h"
-#include "OwnerDrawListBoxAccessible.h"
+#include "window/OwnerDrawButton.h"
+#include "window/OwnerDrawListBox.h"
+#include "window/OwnerDrawListBoxAccessible.h"
 
 namespace {
 

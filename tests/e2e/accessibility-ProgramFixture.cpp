@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "DictionaryFile.h"
-#include "MapStringToString.h"
+#include "core/MapStringToString.h"
 
 namespace e2e {
 

@@ -7,7 +7,7 @@
 #include <QThread>
 #include <QFile>
 
-#include "KeyboardLayout.h"
+#include "platform/KeyboardLayout.h"
 
 namespace e2e {
 namespace {

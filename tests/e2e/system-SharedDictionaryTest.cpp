@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "DictionaryFile.h"
-#include "MapStringToString.h"
+#include "core/MapStringToString.h"
 
 namespace e2e {
 namespace {
@@ -196,6 +196,11 @@ TEST_F(SharedDictionary, AWordTheSpyAddsWhileTheEditorHasUnsavedChangesSurvivesT
     ASSERT_NO_FATAL_FAILURE(switchAddWordModeOn());
     ASSERT_NO_FATAL_FAILURE(addWordWithSpy("pear", QStringLiteral("груша")));
     ASSERT_TRUE(waitFor([&] { return fileTerms().count("Pear") == 1; })) << "written at once";
+    EXPECT_TRUE(waitForEditor([](const AccessibleNode& r) {
+        const QStringList items = listed(r);
+        return countPane(r) == QStringLiteral("4 термин(ов)") && items.contains(QStringLiteral("Pear=груша")) &&
+               items.contains(QStringLiteral("kiwi=киви"));
+    })) << "the open editor follows the file, its own word on top\n" << dump();
 
     // Save in the editor: the file and the editor hold both words.
     ASSERT_TRUE(activateEditor());
@@ -208,6 +213,28 @@ TEST_F(SharedDictionary, AWordTheSpyAddsWhileTheEditorHasUnsavedChangesSurvivesT
                items.contains(QStringLiteral("kiwi=киви"));
     })) << dump();
     x.saveScreenshot(artifactPath(QStringLiteral("system-shared-dictionary.png")));
+}
+
+TEST_F(SharedDictionary, TheRunningSpyFindsAWordTheEditorSaved)
+{
+    writeSettings(writeDictionary({{"Apple", "яблоко"}}));
+    startSpy();
+    startEditor();
+    ASSERT_TRUE(waitForEditor([](const AccessibleNode& r) { return listed(r).size() == 1; }, 20s)) << dump();
+
+    ASSERT_TRUE(activateEditor());
+    ASSERT_TRUE(tabTo(QStringLiteral("Английский термин:"))) << dump();
+    ASSERT_TRUE(x.type(QStringLiteral("Kiwi")));
+    ASSERT_TRUE(tabTo(QStringLiteral("Русский термин:"))) << dump();
+    ASSERT_TRUE(x.type(QStringLiteral("киви")));
+    ASSERT_TRUE(tabTo(QStringLiteral("Добавить"))) << dump();
+    ASSERT_TRUE(x.key(QStringLiteral("space")));
+    ASSERT_TRUE(x.key(QStringLiteral("ctrl+s")));
+    ASSERT_TRUE(waitFor([&] { return fileTerms().count("Kiwi") == 1; })) << "saved";
+
+    // Outside add-word mode the popup comes up only for a known word.
+    ASSERT_TRUE(x.copyText("kiwi"));
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "the spy took the editor's save without a restart";
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "KeyboardLayout.h"
 #include "TestEnvironment.h"
 #include "glancio-XSession.h"
+#include "platform/KeyboardLayout.h"
 #include "view-FreedictImport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "DictionaryFile.h"
-#include "MapStringToString.h"
+#include "core/MapStringToString.h"
 
 namespace view_e2e {
 

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include "DC.h"
-#include "ResourcePath.h"
+#include "window/DC.h"
+#include "window/ResourcePath.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "Archive.h"
-#include "MapStringToString.h"
-#include "MemFile.h"
+#include "core/Archive.h"
+#include "core/MapStringToString.h"
+#include "core/MemFile.h"
 
 namespace {
 

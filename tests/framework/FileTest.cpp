@@ -10,9 +10,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "Archive.h"
-#include "File.h"
-#include "MapStringToString.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
 
 namespace {
 
@@ -73,7 +73,11 @@ TEST_F(FileTest, OpenFailuresSayWhy)
     EXPECT_EQ(openFailure(path("missing.dic"), CFile::modeRead), CFileException::fileNotFound);
     EXPECT_EQ(openFailure(path("missing.dic"), CFile::modeWrite | CFile::modeSafeSave), CFileException::fileNotFound);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path("missing.dic")))) << "a file that must exist is not created";
-    EXPECT_EQ(openFailure(m_dir.path().toStdString(), CFile::modeRead), CFileException::accessDenied);
+    EXPECT_EQ(openFailure(m_dir.path().toStdString(), CFile::modeRead), CFileException::isDirectory);
+    EXPECT_EQ(openFailure(m_dir.path().toStdString(), CFile::modeWrite), CFileException::isDirectory);
+    ASSERT_EQ(::mkfifo(path("fifo.dic").c_str(), 0600), 0);
+    EXPECT_EQ(openFailure(path("fifo.dic"), CFile::modeRead), CFileException::notRegularFile);
+    EXPECT_EQ(openFailure("/dev/null", CFile::modeWrite | CFile::modeSafeSave), CFileException::notRegularFile);
 }
 
 TEST_F(FileTest, SafeSaveReplacesOnCloseAndKeepsPermissions)

@@ -1,11 +1,17 @@
 // The list box's rules: sorted insertion, search, selection notifications,
 // measured heights and scrolling positions.
+#include <QApplication>
 #include <QCollator>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "OwnerDrawListBox.h"
+#include <algorithm>
+#include <functional>
+
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 
@@ -131,6 +137,51 @@ TEST(ListBox, FindStringSearchesAfterTheStartAndWraps)
     EXPECT_EQ(list.findStringExact(-1, "a"), -1);
 }
 
+// The search as a plain scan: items after startAfter, then from the top.
+int scanFor(const OwnerDrawListBox& list, int startAfter, const QString& text, bool whole)
+{
+    const int n = list.count();
+    for (int k = 1; k <= n; ++k) {
+        const int i = (startAfter + k + n) % n;
+        const QString item = QString::fromStdString(list.text(i));
+        if (whole ? item.compare(text, Qt::CaseInsensitive) == 0 : item.startsWith(text, Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
+}
+
+TEST(ListBox, TheIndexedSearchFindsWhatAPlainScanFinds)
+{
+    OwnerDrawListBox list;
+    list.setSorted(true);
+    // Letters that sort together but match apart, case pairs, and items that
+    // insertString put out of order.
+    list.addStrings({"ёлка", "елка", "Ёж", "ель", "émile", "Emile", "éclair", "eclair", "Straße", "STRASSE",
+                     "\xF0\x90\x90\x80x", "apple", "Apple", "app", "naïve", "naive", "Zürich", "zurich", "b"});
+    list.findString(-1, "b"); // the index exists and follows what comes next
+    list.insertString(0, "zebra");
+    list.insertString(9, "aardvark");
+    list.addString("ёжик");
+    list.insertString(list.count(), "Ёлочка");
+    const char* texts[] = {"е", "ё", "Ё", "ел", "ёл", "e", "é", "É", "ec", "éc", "stra", "straß", "STRASS", "strasse",
+                           "\xF0\x90\x90\xA8", "a", "ap", "APPLE", "app", "z", "zü", "zu", "nai", "naï", "x", "ёлка",
+                           "émile", "zebra", "aardvark", "Ёлочка"};
+    const int n = list.count();
+    for (const char* text : texts) {
+        for (int start : {-1, 0, 5, n / 2, n - 2, n - 1}) {
+            SCOPED_TRACE(::testing::Message() << text << " after " << start);
+            const QString q = QString::fromUtf8(text);
+            EXPECT_EQ(list.findString(start, text), scanFor(list, start, q, false));
+            EXPECT_EQ(list.findStringExact(start, text), scanFor(list, start, q, true));
+        }
+    }
+    // The index follows deletions too.
+    list.deleteString(0);
+    list.deleteString(3);
+    for (const char* text : texts)
+        EXPECT_EQ(list.findString(2, text), scanFor(list, 2, QString::fromUtf8(text), false)) << text;
+}
+
 TEST(ListBox, OnlyTheUsersSelectionIsNotified)
 {
     OwnerDrawListBox list;
@@ -151,7 +202,7 @@ TEST(ListBox, OnlyTheUsersSelectionIsNotified)
     EXPECT_EQ(list.curSel(), 1);
     EXPECT_EQ(changed.count(), 1);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, r.top + 2));
-    EXPECT_EQ(changed.count(), 1) << "clicking the selected item changes nothing";
+    EXPECT_EQ(changed.count(), 2) << "a click on the selected item is reported too";
 
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(list.curSel(), 2);
@@ -161,7 +212,7 @@ TEST(ListBox, OnlyTheUsersSelectionIsNotified)
     EXPECT_EQ(list.curSel(), 0);
     QTest::keyClick(&list, Qt::Key_T);
     EXPECT_EQ(list.text(list.curSel()), "two") << "a typed letter selects the next item beginning with it";
-    EXPECT_EQ(changed.count(), 5);
+    EXPECT_EQ(changed.count(), 6);
 
     EXPECT_EQ(list.setCurSel(-1), -1);
     EXPECT_EQ(list.curSel(), -1);
@@ -170,10 +221,10 @@ TEST(ListBox, OnlyTheUsersSelectionIsNotified)
     EXPECT_EQ(list.curSel(), 4) << "an insertion above moves the selection down";
     list.deleteString(4);
     EXPECT_EQ(list.curSel(), -1) << "deleting the selected item leaves none selected";
-    EXPECT_EQ(changed.count(), 5);
+    EXPECT_EQ(changed.count(), 6);
 }
 
-TEST(ListBox, ItemsAreMeasuredWhenTheyEnterTheList)
+TEST(ListBox, ItemsAreMeasuredOnceWhenFirstNeeded)
 {
     OwnerDrawListBox list;
     Measurer measurer(&list);
@@ -182,8 +233,7 @@ TEST(ListBox, ItemsAreMeasuredWhenTheyEnterTheList)
     list.resize(200, 100);
     for (const char* t : {"ccc", "a", "bb"})
         list.addString(t);
-    EXPECT_EQ(measurer.seen, (std::vector<CString>{"ccc", "a", "bb"})) << "the owner reads the new item's text";
-    EXPECT_EQ(measurer.proposed, static_cast<UINT>(list.standardItemHeight()));
+    EXPECT_TRUE(measurer.seen.empty()) << "nothing is measured on entry";
     struct Row { int index; int top; int height; };
     for (const Row& row : {Row{0, 0, 11}, Row{1, 11, 12}, Row{2, 23, 13}}) {
         CRect r;
@@ -192,6 +242,10 @@ TEST(ListBox, ItemsAreMeasuredWhenTheyEnterTheList)
         EXPECT_EQ(r.Height(), row.height);
         EXPECT_EQ(list.itemHeight(row.index), row.height);
     }
+    std::vector<CString> seen = measurer.seen;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<CString>{"a", "bb", "ccc"})) << "the owner reads the item's text";
+    EXPECT_EQ(measurer.proposed, static_cast<UINT>(list.standardItemHeight()));
     list.deleteString(0);
     CRect r;
     list.itemRect(1, &r);
@@ -199,7 +253,135 @@ TEST(ListBox, ItemsAreMeasuredWhenTheyEnterTheList)
     EXPECT_EQ(measurer.seen.size(), 3u) << "nothing is measured again";
 }
 
-TEST(ListBox, TopIndexAndSelectionScrollByPixels)
+TEST(ListBox, AFilledListMeasuresWhatItShows)
+{
+    OwnerDrawListBox list;
+    Measurer measurer(&list);
+    list.setOwnerDrawHandler(&measurer);
+    list.setSorted(true);
+    list.resize(200, 100);
+    std::vector<CString> texts;
+    for (int i = 0; i < 10000; ++i)
+        texts.push_back("item" + std::to_string((i * 7919) % 10000 + 10000));
+    list.addStrings(texts);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.updateNow();
+    // A page at the top, and the last page, which sets the scroll range.
+    EXPECT_LE(measurer.seen.size(), 20u);
+    EXPECT_EQ(list.text(0), "item10000");
+    EXPECT_EQ(list.text(9999), "item19999");
+    EXPECT_EQ(list.verticalScrollBar()->maximum(), 10000 - list.viewport()->height() / 19)
+        << "whole items of 19 pixels make the last page";
+}
+
+TEST(ListBox, AddingManyAtOnceOrdersAsAddingOneByOne)
+{
+    const std::vector<CString> texts = {"pear", "Apple", "apple", "ёлка", "елка", "Émile", "emile", "b", "APPLE", "a b", "ab"};
+    OwnerDrawListBox oneByOne;
+    oneByOne.setSorted(true);
+    for (const CString& t : texts)
+        oneByOne.addString(t);
+    OwnerDrawListBox atOnce;
+    atOnce.setSorted(true);
+    atOnce.addStrings(texts);
+    EXPECT_EQ(itemsOf(atOnce), itemsOf(oneByOne));
+}
+
+// Fifty items, 10 + length pixels high (16), in a list 100 pixels high: six
+// whole items to a page, so the last top item is 44.
+class Behaviour : public ::testing::Test {
+public:
+    Behaviour() : measurer(&list)
+    {
+        list.setOwnerDrawHandler(&measurer);
+        list.setSorted(true);
+        list.resize(200, 100 + 2 * list.frameWidth());
+        list.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
+        Refill();
+    }
+    void Refill()
+    {
+        list.resetContent();
+        // Sorted inserts in an order that puts most of them before item 0.
+        for (int i = 49; i >= 0; --i)
+            list.addString("item" + std::to_string(i + 10));
+    }
+    void Click(int index)
+    {
+        CRect r;
+        list.itemRect(index, &r);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(10, r.top + 3));
+    }
+    void Wheel(int notches)
+    {
+        const QPoint at(10, 10);
+        QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), {}, QPoint(0, -120 * notches), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list.viewport(), &wheel);
+    }
+    OwnerDrawListBox list;
+    Measurer measurer;
+};
+
+TEST_F(Behaviour, SelectionCaretAndScrollingFollowThePlatformsListBox)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Behaviour&)> act;
+        int selection;
+        int reported;
+        int top;
+    };
+    const Row rows[] = {
+        {"a click on the item the program selected is reported", [](Behaviour& b) {
+             b.list.setCurSel(2);
+             b.Click(2);
+         }, 2, 1, 0},
+        {"a click on another item", [](Behaviour& b) { b.Click(3); }, 3, 1, 0},
+        {"Down after a reset selects item 0", [](Behaviour& b) {
+             b.list.setFocus();
+             QTest::keyClick(&b.list, Qt::Key_Down);
+         }, 0, 1, 0},
+        {"Up on the first item stays", [](Behaviour& b) {
+             b.list.setCurSel(0);
+             QTest::keyClick(&b.list, Qt::Key_Up);
+         }, 0, 0, 0},
+        {"Down on the last item stays, the last page whole", [](Behaviour& b) {
+             b.list.setCurSel(49);
+             QTest::keyClick(&b.list, Qt::Key_Down);
+         }, 49, 0, 44},
+        {"Down below the page scrolls by one item", [](Behaviour& b) {
+             b.list.setCurSel(5);
+             QTest::keyClick(&b.list, Qt::Key_Down);
+         }, 6, 1, 1},
+        {"the scroll bar's arrow moves one item", [](Behaviour& b) {
+             b.list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+         }, -1, 0, 1},
+        {"the arrow at the bottom stays", [](Behaviour& b) {
+             b.list.setTopIndex(49);
+             b.list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+         }, -1, 0, 44},
+        {"one notch of the wheel moves three items", [](Behaviour& b) { b.Wheel(1); }, -1, 0, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Refill();
+        list.setFocus();
+        EXPECT_EQ(list.caretIndex(), 0) << "a reset puts the caret on item 0";
+        QSignalSpy reported(&list, &OwnerDrawListBox::selectionChanged);
+        row.act(*this);
+        EXPECT_EQ(list.curSel(), row.selection);
+        EXPECT_EQ(reported.count(), row.reported);
+        EXPECT_EQ(list.topIndex(), row.top);
+        CRect r;
+        list.itemRect(list.topIndex(), &r);
+        EXPECT_EQ(r.top, 0) << "no item is cut at the top";
+    }
+}
+
+TEST(ListBox, TopIndexAndSelectionScrollByWholeItems)
 {
     OwnerDrawListBox list;
     Measurer measurer(&list);
@@ -216,20 +398,21 @@ TEST(ListBox, TopIndexAndSelectionScrollByPixels)
     EXPECT_EQ(r.top, 0);
     list.setTopIndex(49);
     list.itemRect(49, &r);
-    EXPECT_EQ(r.bottom, list.viewport()->height()) << "the last page stays full";
+    EXPECT_EQ(list.topIndex(), 50 - list.viewport()->height() / 16) << "the last page stays full";
+    EXPECT_LE(r.bottom, list.viewport()->height());
 
     list.setTopIndex(0);
     list.setCurSel(20);
     list.itemRect(20, &r);
-    EXPECT_EQ(r.bottom, list.viewport()->height()) << "a selection below the page is scrolled up to the bottom";
+    EXPECT_LE(r.bottom, list.viewport()->height()) << "a selection below the page becomes its last whole item";
+    EXPECT_GT(r.bottom + 16, list.viewport()->height());
     list.setCurSel(3);
     EXPECT_EQ(list.topIndex(), 3);
 
     // A page holds six items of 16 pixels: the keys move by a page.
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_PageDown);
-    EXPECT_GE(list.curSel(), 3 + 4);
-    EXPECT_LE(list.curSel(), 3 + 6);
+    EXPECT_EQ(list.curSel(), 3 + 5);
     QTest::keyClick(&list, Qt::Key_PageUp);
     EXPECT_EQ(list.curSel(), 3);
 }

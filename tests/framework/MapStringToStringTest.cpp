@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "MapStringToString.h"
+#include "core/MapStringToString.h"
 
 namespace {
 

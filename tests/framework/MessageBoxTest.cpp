@@ -2,8 +2,8 @@
 // OK and keeps what it was asked to show for the program to show later.
 #include <gtest/gtest.h>
 
-#include "MessageBox.h"
 #include "MessageBoxRecorder.h"
+#include "core/MessageBox.h"
 
 TEST(MessageBox, InstalledSinkAnswersAndDefaultKeepsEarlyBoxes)
 {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "OwnerDrawButton.h"
+#include "window/OwnerDrawButton.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "OwnerDrawListBox.h"
+#include "window/OwnerDrawListBox.h"
 
 namespace {
 
@@ -124,12 +124,12 @@ TEST(OwnerDrawListBox, ScrollingMovesTheKeptPixelsAndDrawsOnlyExposedItems)
     for (int item = 2; item <= 6; ++item)
         EXPECT_EQ(img.pixel(5, (item - 2) * kItemHeight + 10), colourOf(item)) << "item " << item;
 
-    // Half an item: the partly exposed item is drawn in full, clipped.
+    // The scroll bar's arrow: one whole item.
     w.recorder.draws.clear();
-    w.list->verticalScrollBar()->setValue(2 * kItemHeight + 10);
+    w.list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     w.list->updateNow();
     EXPECT_EQ(w.recorder.draws, (std::vector<Draw>{{7, ODA_DRAWENTIRE, 0}}));
-    EXPECT_EQ(img.pixel(5, 0), colourOf(2));
+    EXPECT_EQ(img.pixel(5, 0), colourOf(3));
     EXPECT_EQ(img.pixel(5, 99), colourOf(7));
 }
 

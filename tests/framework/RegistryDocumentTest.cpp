@@ -2,7 +2,7 @@
 // without regard to case, and each damaged form is refused with its line.
 #include <gtest/gtest.h>
 
-#include "RegistryDocument.h"
+#include "core/RegistryDocument.h"
 
 namespace {
 

@@ -3,15 +3,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "ConfigHomeTest.h"
 #include "MessageBoxRecorder.h"
-#include "Registry.h"
+#include "core/Registry.h"
 
 namespace {
 
@@ -180,6 +188,91 @@ TEST_F(RegistryTest, UnreadableFileIsReported)
     ASSERT_EQ(m_boxes.shown().size(), 1u);
     EXPECT_NE(m_boxes.shown()[0].text.find("cannot be read"), CString::npos);
 }
+
+// Something other than a regular file at the settings path: a FIFO must not
+// block the open (no writer ever comes), and every kind is named as such.
+enum class NotAFile { Fifo, Socket, SymlinkToFifo, Device };
+
+std::string notAFileName(NotAFile kind)
+{
+    static const char* const names[] = {"Fifo", "Socket", "SymlinkToFifo", "Device"};
+    return names[static_cast<int>(kind)];
+}
+
+class RegistryNotAFileTest : public RegistryTest, public testing::WithParamInterface<NotAFile> {
+protected:
+    void makeIt(const QString& path)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QByteArray native = QFile::encodeName(path);
+        switch (GetParam()) {
+        case NotAFile::Fifo:
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            m_fifo = path;
+            break;
+        case NotAFile::SymlinkToFifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path + ".fifo").constData(), 0600), 0);
+            ASSERT_TRUE(QFile::link(path + ".fifo", path));
+            m_fifo = path + ".fifo";
+            break;
+        case NotAFile::Socket: {
+            m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(native.size(), qsizetype(sizeof address.sun_path));
+            std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+            ASSERT_EQ(::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(::listen(m_socket, 1), 0);
+            break;
+        }
+        case NotAFile::Device:
+            ASSERT_TRUE(QFile::link("/dev/zero", path));
+            break;
+        }
+    }
+    // Lets a reader stuck on the FIFO go on, so that a failing test ends.
+    void releaseReaders() const
+    {
+        if (m_fifo.isEmpty())
+            return;
+        const int fd = ::open(QFile::encodeName(m_fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~RegistryNotAFileTest() override
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
+    QString m_fifo;
+    int m_socket = -1;
+};
+
+TEST_P(RegistryNotAFileTest, IsReportedAtOnceAndNeverBlocks)
+{
+    makeIt(settingsPath());
+    std::promise<LONG> opened;
+    std::future<LONG> result = opened.get_future();
+    std::thread reader([&] {
+        HKEY key = nullptr;
+        opened.set_value(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Dictionary.Document\\Options", 0, KEY_READ, &key));
+    });
+    const bool finished = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!finished)
+        releaseReaders();
+    reader.join();
+    ASSERT_TRUE(finished) << "the open blocked";
+    EXPECT_EQ(result.get(), ERROR_REGISTRY_IO_FAILED);
+    ASSERT_EQ(m_boxes.shown().size(), 1u);
+    EXPECT_NE(m_boxes.shown()[0].text.find(settingsPath().toStdString() + " cannot be read: it is not a regular file"),
+              CString::npos)
+        << m_boxes.shown()[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RegistryNotAFileTest,
+                         testing::Values(NotAFile::Fifo, NotAFile::Socket, NotAFile::SymlinkToFifo, NotAFile::Device),
+                         [](const testing::TestParamInfo<NotAFile>& info) { return notAFileName(info.param); });
 
 TEST_F(RegistryTest, CreateKeySaysWhetherItCreated)
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "TextEncoding.h"
+#include "core/TextEncoding.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "ControlFactory.h"
-#include "Styles.h"
 #include "TemplateControl.h"
-#include "WidgetProperties_p.h"
+#include "window/ControlFactory.h"
+#include "window/Styles.h"
+#include "window/WidgetProperties_p.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include <map>
 
-#include "AccessibleFactory_p.h"
-#include "OwnerDrawButton.h"
-#include "OwnerDrawButtonAccessible.h"
-#include "OwnerDrawListBox.h"
-#include "OwnerDrawListBoxAccessible.h"
+#include "window/AccessibleFactory_p.h"
+#include "window/OwnerDrawButton.h"
+#include "window/OwnerDrawButtonAccessible.h"
+#include "window/OwnerDrawListBox.h"
+#include "window/OwnerDrawListBoxAccessible.h"
 
 namespace {
 

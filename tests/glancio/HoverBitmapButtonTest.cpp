@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "OwnerDrawButton.h"
 #include "Resource.h"
-#include "ResourcePath.h"
+#include "window/OwnerDrawButton.h"
+#include "window/ResourcePath.h"
 
 namespace {
 

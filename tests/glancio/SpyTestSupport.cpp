@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "DictionaryFile.h"
-#include "MapStringToString.h"
 #include "RegistrySettings.h"
-#include "ResourcePath.h"
 #include "TestEnvironment.h"
+#include "core/MapStringToString.h"
+#include "window/ResourcePath.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "String.h"
-#include "dummy/DummyClipboard.h"
-#include "dummy/DummyDesktopActivity.h"
-#include "dummy/DummyKeyboardLayout.h"
-#include "dummy/DummyWindowFrame.h"
-#include "dummy/FakeNotificationArea.h"
+#include "core/String.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyDesktopActivity.h"
+#include "platform/dummy/DummyKeyboardLayout.h"
+#include "platform/dummy/DummyWindowFrame.h"
+#include "platform/dummy/FakeNotificationArea.h"
 
 namespace spytest {
 

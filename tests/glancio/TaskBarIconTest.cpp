@@ -1,6 +1,6 @@
 #include "TaskBarIcon.h"
 
-#include "dummy/FakeNotificationArea.h"
+#include "platform/dummy/FakeNotificationArea.h"
 
 #include <QPixmap>
 #include <gtest/gtest.h>

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "Archive.h"
 #include "DictionaryFile.h"
-#include "MemFile.h"
+#include "core/Archive.h"
+#include "core/MemFile.h"
 
 namespace {
 
@@ -106,6 +106,51 @@ TEST_F(DictionaryFileTest, AnotherProgramsSaveIsMergedAndOwnChangesWin)
     EXPECT_TRUE(spyFile.Save(m_path, spy));
     EXPECT_EQ(onDisk(), merged);
     EXPECT_EQ(toTerms(spy), merged);
+}
+
+TEST_F(DictionaryFileTest, FollowTakesAnotherProgramsVersionWithOwnChangesOnTopAsSaveWould)
+{
+    put({{"both", "старый"}, {"gone", "уйдёт"}, {"theirs", "их старый"}});
+    CDictionaryFile file;
+    CMapStringToString terms(10);
+    file.Load(m_path, terms);
+    EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::unchanged) << "the version it read";
+
+    terms.SetAt("mine", "мой");
+    terms.SetAt("both", "мой вариант");
+    terms.RemoveKey("gone");
+    put({{"both", "их"}, {"gone", "уйдёт"}, {"theirs", "их новый"}, {"added", "их слово"}});
+    EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::taken);
+    const Terms merged{{"both", "мой вариант"}, {"theirs", "их новый"}, {"added", "их слово"}, {"mine", "мой"}};
+    EXPECT_EQ(toTerms(terms), merged);
+    EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::unchanged);
+
+    // A damaged version is refused once and never taken; own changes stay pending.
+    putBytes(std::string("\x05\x00", 2));
+    EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::refused);
+    EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::unchanged);
+    EXPECT_EQ(toTerms(terms), merged);
+
+    // The next good version is taken, and a save then writes own changes into it.
+    put({{"both", "их"}, {"late", "позже"}});
+    EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::taken);
+    EXPECT_FALSE(file.Save(m_path, terms));
+    EXPECT_EQ(onDisk(), (Terms{{"both", "мой вариант"}, {"late", "позже"}, {"mine", "мой"}}));
+}
+
+TEST_F(DictionaryFileTest, FollowWaitsWhileTheOtherProgramHoldsTheFile)
+{
+    put({{"cat", "кот"}});
+    CDictionaryFile file;
+    CMapStringToString terms(10);
+    file.Load(m_path, terms);
+    put({{"cat", "кот"}, {"dog", "собака"}});
+    {
+        CFile held(m_path, CFile::modeRead | CFile::shareExclusive);
+        EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::busy);
+    }
+    EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::taken);
+    EXPECT_EQ(terms.GetCount(), 2);
 }
 
 TEST_F(DictionaryFileTest, TwoWritersSavingAtOnceLoseNoTerm)

@@ -6,9 +6,10 @@
 #include <QFile>
 
 #include "ConfigHomeTest.h"
-#include "MemoryException.h"
+#include "HeldFileLock.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
+#include "core/MemoryException.h"
 
 namespace {
 
@@ -264,6 +265,25 @@ TEST_F(RegistrySettingsTest, OneProgramSeesTheOthersWrite)
     CString out;
     EXPECT_TRUE(settings.ReadString("DefaultDocument", out));
     EXPECT_EQ(out, "/data/words.dic");
+}
+
+TEST_F(RegistrySettingsTest, WriteGivesUpOnALockHeldElsewhereWithTheStoresWarning)
+{
+    install();
+    CRegistrySettings settings;
+    const std::string before = settingsText();
+    test::HeldFileLock lock(settingsPath() + ".lock");
+    ASSERT_TRUE(lock.held());
+    BOOL written = TRUE;
+    EXPECT_TRUE(lock.finishesWhileHeld([&] { written = settings.WriteString("DefaultDocument", "/data/words.dic"); }));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(m_boxes.texts(), (Texts{warning("DefaultDocument")}));
+    EXPECT_EQ(settingsText(), before);
+
+    lock.release();
+    m_boxes.clear();
+    EXPECT_TRUE(settings.WriteString("DefaultDocument", "/data/words.dic"));
+    EXPECT_TRUE(m_boxes.shown().empty());
 }
 
 TEST_F(RegistrySettingsTest, DamagedFileIsNamedAndKeptWhole)

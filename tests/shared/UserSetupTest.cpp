@@ -6,18 +6,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "Archive.h"
-#include "File.h"
-#include "MapStringToString.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "UserSetup.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/MapStringToString.h"
 
 namespace {
 
@@ -157,10 +158,24 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesAndSetupCommand)
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
-    for (const char* file : {"bin/dictionary", "bin/Glancio", "bin/dictionary-setup",
-                             "share/mime/packages/personal-dictionary.xml",
-                             "share/applications/personal-dictionary.desktop", "share/applications/glancio.desktop"})
-        EXPECT_TRUE(QFile::exists(prefix + "/" + file)) << file;
+    QStringList files = {"bin/dictionary", "bin/Glancio", "bin/dictionary-setup",
+                         "share/mime/packages/personal-dictionary.xml",
+                         "share/applications/personal-dictionary.desktop", "share/applications/glancio.desktop",
+                         "share/metainfo/local.personaldictionary.dictionary.metainfo.xml",
+                         "share/dictionary/dictionary.html"};
+    const QStringList icons = {"apps/personal-dictionary", "apps/glancio", "mimetypes/application-x-personal-dictionary"};
+    for (const QString& icon : icons) {
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            files << QString("share/icons/hicolor/%1x%1/%2.png").arg(size).arg(icon);
+        files << "share/icons/hicolor/scalable/" + icon + ".svg";
+    }
+    for (const QString& file : files)
+        EXPECT_TRUE(QFile::exists(prefix + "/" + file)) << file.toStdString();
+    // Each size is its own drawing at that size.
+    for (int size : {16, 48, 256}) {
+        const QImage icon(prefix + QString("/share/icons/hicolor/%1x%1/apps/glancio.png").arg(size));
+        EXPECT_EQ(icon.size(), QSize(size, size));
+    }
     EXPECT_NE(read(prefix + "/share/applications/personal-dictionary.desktop")
                   .find("\nExec=\"" + prefix.toStdString() + "/bin/dictionary\" %f\n"),
               std::string::npos);
@@ -173,6 +188,14 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesAndSetupCommand)
         validate.start(validator, {prefix + "/share/applications/personal-dictionary.desktop",
                                    prefix + "/share/applications/glancio.desktop"});
         ASSERT_TRUE(validate.waitForFinished());
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    }
+    const QString appstream = QStandardPaths::findExecutable("appstreamcli");
+    if (!appstream.isEmpty()) {
+        QProcess validate;
+        validate.start(appstream, {"validate", "--no-net",
+                                   prefix + "/share/metainfo/local.personaldictionary.dictionary.metainfo.xml"});
+        ASSERT_TRUE(validate.waitForFinished(60000));
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     }
     if (!QStandardPaths::findExecutable("update-mime-database").isEmpty())

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "MessageBox.h"
+#include "core/MessageBox.h"
 
 namespace test {
 

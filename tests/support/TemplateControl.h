@@ -1,8 +1,8 @@
 #pragma once
 
 // One control of a dialog template written inline in a test, in dialog units.
-#include "Resources.h"
-#include "Styles.h"
+#include "window/Resources.h"
+#include "window/Styles.h"
 
 namespace test {
 

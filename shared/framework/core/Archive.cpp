@@ -1,12 +1,12 @@
-#include "Archive.h"
+#include "core/Archive.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <limits>
 
-#include "File.h"
-#include "TextEncoding.h"
+#include "core/File.h"
+#include "core/TextEncoding.h"
 
 namespace {
 

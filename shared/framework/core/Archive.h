@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "Exceptions.h"
-#include "String.h"
-#include "Types.h"
+#include "core/Exceptions.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 class CFile;
 

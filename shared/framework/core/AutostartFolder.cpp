@@ -1,11 +1,11 @@
-#include "AutostartFolder.h"
+#include "core/AutostartFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "XdgDirs.h"
+#include "core/XdgDirs.h"
 
 namespace {
 
@@ -118,7 +118,11 @@ std::optional<CString> AutostartFolder::program(std::string_view name) const
 {
     if (!isValidName(name))
         return std::nullopt;
-    QFile file(entryPath(name));
+    const QString path = entryPath(name);
+    // Only a regular file: opening a FIFO would wait for a writer.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
     if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray content = file.readAll();

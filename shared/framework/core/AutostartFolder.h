@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "String.h"
+#include "core/String.h"
 
 class AutostartFolder {
 public:

@@ -1,4 +1,4 @@
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <cerrno>
 #include <cstring>
@@ -46,8 +46,8 @@ CFileException::Cause CFileException::OsErrorToCause(int osError)
     case ENFILE: return tooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS:
-    case EISDIR: return accessDenied;
+    case EROFS: return accessDenied;
+    case EISDIR: return isDirectory;
     case EWOULDBLOCK: return sharingViolation;
     case ENOSPC:
     case EDQUOT: return diskFull;

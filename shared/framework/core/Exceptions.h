@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "String.h"
+#include "core/String.h"
 
 class CException : public std::exception {
 public:
@@ -36,6 +36,9 @@ public:
         lockViolation,
         diskFull,
         endOfFile,
+        // Ours: the path names something that is not a file to read or write.
+        isDirectory,
+        notRegularFile, // a FIFO, socket or device
     };
 
     CFileException(Cause cause, int osError, CString fileName);

@@ -1,4 +1,4 @@
-#include "File.h"
+#include "core/File.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -137,8 +137,12 @@ void CFile::OpenLocked(const CString& path, int openFlags, bool mayCreate)
         struct stat opened {};
         if (::fstat(fd, &opened) != 0)
             fail(errno);
-        if (!S_ISREG(opened.st_mode))
-            fail(S_ISDIR(opened.st_mode) ? EISDIR : EINVAL);
+        if (!S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            if (S_ISDIR(opened.st_mode))
+                ThrowOsError(EISDIR);
+            throw CFileException(CFileException::notRegularFile, 0, m_strFileName);
+        }
         struct stat current {};
         if (::stat(path.c_str(), &current) != 0 || current.st_dev != opened.st_dev || current.st_ino != opened.st_ino) {
             ::close(fd);

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "Exceptions.h"
-#include "String.h"
-#include "Types.h"
+#include "core/Exceptions.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 class QSaveFile;
 

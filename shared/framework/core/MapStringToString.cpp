@@ -1,4 +1,4 @@
-#include "MapStringToString.h"
+#include "core/MapStringToString.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
@@ -11,8 +11,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "Archive.h"
-#include "TextEncoding.h"
+#include "core/Archive.h"
+#include "core/TextEncoding.h"
 
 namespace {
 

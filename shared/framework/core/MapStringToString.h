@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "String.h"
-#include "Types.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 class CArchive;
 

@@ -1,4 +1,4 @@
-#include "MemFile.h"
+#include "core/MemFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // touching the disk (tests, fuzzing, building a file image before writing).
 #include <string>
 
-#include "File.h"
+#include "core/File.h"
 
 class CMemFile : public CFile {
 public:

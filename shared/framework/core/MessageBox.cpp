@@ -1,9 +1,9 @@
-#include "MessageBox.h"
+#include "core/MessageBox.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "PromptSeam.h"
+#include "core/PromptSeam.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-// AfxMessageBox and the one seam every message box goes through. The ui
+// AfxMessageBox and the one seam every message box goes through. The window
 // layer installs a sink that shows a real dialog with the program's title;
 // tests install one that records the text and answers instead of a person.
 #include <functional>
 #include <vector>
 
-#include "String.h"
-#include "Types.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 // Buttons (low nibble of the style).
 constexpr UINT MB_OK = 0x00000000;

@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "core/Registry.h"
 
 #include <cstring>
 #include <mutex>
@@ -6,9 +6,9 @@
 #include <set>
 #include <unordered_set>
 
-#include "AutostartFolder.h"
-#include "MessageBox.h"
-#include "SettingsFile.h"
+#include "core/AutostartFolder.h"
+#include "core/MessageBox.h"
+#include "core/SettingsFile.h"
 
 struct HKEY__ {
     CString path;
@@ -105,6 +105,9 @@ LONG EditSettings(Edit edit)
 {
     const SettingsFile file;
     const SettingsFile::WriteLock lock(file);
+    // A busy lock fails this one call; the caller decides whether to tell.
+    if (lock.error().kind == SettingsFileError::Kind::Busy)
+        return ERROR_LOCK_VIOLATION;
     if (lock.error())
         return failure(lock.error());
     SettingsFile::Loaded loaded = file.load();

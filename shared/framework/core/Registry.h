@@ -8,9 +8,9 @@
 // fails until it is repaired; it is never written over.
 #include <cstdint>
 
-#include "RegistryTypes.h"
-#include "String.h"
-#include "Types.h"
+#include "core/RegistryTypes.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 struct HKEY__;
 using HKEY = HKEY__*;
@@ -31,6 +31,7 @@ constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_ACCESS_DENIED = 5;
 constexpr LONG ERROR_INVALID_HANDLE = 6;
+constexpr LONG ERROR_LOCK_VIOLATION = 33;        // another process holds the settings file's lock
 constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_BADDB = 1009;               // the settings file is damaged

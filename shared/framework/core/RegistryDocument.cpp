@@ -1,4 +1,4 @@
-#include "RegistryDocument.h"
+#include "core/RegistryDocument.h"
 
 #include <QString>
 

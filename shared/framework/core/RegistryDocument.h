@@ -23,9 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "RegistryTypes.h"
-#include "String.h"
-#include "Types.h"
+#include "core/RegistryTypes.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 struct RegistryValue {
     CString name; // empty for the key's default value (@)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Value types of the registry, as stored in the settings file.
-#include "Types.h"
+#include "core/Types.h"
 
 constexpr DWORD REG_NONE = 0;
 constexpr DWORD REG_SZ = 1;

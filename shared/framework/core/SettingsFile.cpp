@@ -1,17 +1,19 @@
-#include "SettingsFile.h"
+#include "core/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "XdgDirs.h"
+#include "core/XdgDirs.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ CString SettingsFileError::message() const
     case Kind::Unreadable:
         return "The settings file " + file + " cannot be read: " + reason + ".";
     case Kind::Unwritable:
+    case Kind::Busy:
         return "The settings file " + file + " cannot be written: " + reason + ".";
     }
     return {};
@@ -63,13 +66,18 @@ SettingsFile::Loaded SettingsFile::load() const
 {
     Loaded loaded;
     const QByteArray native = QFile::encodeName(m_path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        loaded.error = makeError(SettingsFileError::Kind::Unreadable, m_path, "it is not a regular file");
+        return loaded;
+    }
+    // Without blocking: a FIFO swapped in after the check must not wait for a writer.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno != ENOENT)
             loaded.error = makeError(SettingsFileError::Kind::Unreadable, m_path, std::strerror(errno));
         return loaded;
     }
-    struct stat st {};
     std::string text;
     bool ok = ::fstat(fd, &st) == 0;
     if (ok && !S_ISREG(st.st_mode)) {
@@ -146,11 +154,21 @@ SettingsFile::WriteLock::WriteLock(const SettingsFile& file)
                             std::string("its lock file cannot be opened: ") + std::strerror(errno));
         return;
     }
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno == EINTR)
+    // Polled, never a blocking flock and never an event loop: the caller is
+    // the interface thread, in the middle of an operation.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR)
             continue;
-        m_error = makeError(SettingsFileError::Kind::Unwritable, file.path(),
-                            std::string("its lock cannot be taken: ") + std::strerror(errno));
+        if (error == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        m_error = error == EWOULDBLOCK
+                      ? makeError(SettingsFileError::Kind::Busy, file.path(), "another program holds its lock")
+                      : makeError(SettingsFileError::Kind::Unwritable, file.path(),
+                                  std::string("its lock cannot be taken: ") + std::strerror(error));
         ::close(m_fd);
         m_fd = -1;
         return;

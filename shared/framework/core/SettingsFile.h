@@ -7,10 +7,10 @@
 // crash never leaves half a file. A damaged file is never written over.
 #include <QString>
 
-#include "RegistryDocument.h"
+#include "core/RegistryDocument.h"
 
 struct SettingsFileError {
-    enum class Kind { None, Damaged, Unreadable, Unwritable };
+    enum class Kind { None, Damaged, Unreadable, Unwritable, Busy };
 
     Kind kind = Kind::None;
     QString path;
@@ -39,7 +39,10 @@ public:
     // Writes document in place of the file; call it while holding a WriteLock.
     SettingsFileError save(const RegistryDocument& document) const;
 
-    // Holds the file's write lock from construction to destruction.
+    // Holds the file's write lock from construction to destruction. Another
+    // process may hold it (or be stopped while holding it): the lock is tried
+    // without blocking for up to kLockWaitMs, then fails as Kind::Busy.
+    static constexpr int kLockWaitMs = 2000;
     class WriteLock {
     public:
         explicit WriteLock(const SettingsFile& file);

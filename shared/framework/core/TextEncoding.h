@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "String.h"
+#include "core/String.h"
 
 namespace TextEncoding {
 

@@ -1,4 +1,4 @@
-#include "XdgDirs.h"
+#include "core/XdgDirs.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
 #include <QMetaMethod>
 
-#include "Backend_p.h"
-#include "Service_p.h"
+#include "platform/Backend_p.h"
+#include "platform/Service_p.h"
 
 namespace platform {
 

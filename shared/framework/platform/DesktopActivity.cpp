@@ -1,9 +1,9 @@
-#include "DesktopActivity.h"
+#include "platform/DesktopActivity.h"
 
 #include <QMetaMethod>
 
-#include "Backend_p.h"
-#include "Service_p.h"
+#include "platform/Backend_p.h"
+#include "platform/Service_p.h"
 
 namespace platform {
 

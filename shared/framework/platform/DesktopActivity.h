@@ -32,7 +32,8 @@ signals:
     // window under the pointer (0 when unknown). Wheel turns do not count.
     void buttonPressed(quintptr window);
     // Another window became active, or the keyboard focus went to no window
-    // at all (window 0), as when a window of another display server takes it.
+    // at all and stayed there (window 0), as when a window of another display
+    // server takes it.
     void activeWindowChanged(quintptr window);
 
 protected:

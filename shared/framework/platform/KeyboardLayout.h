@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "Types.h"
+#include "core/Types.h"
 
 using HKL = DWORD;
 inline constexpr UINT KLF_REORDER = 8;

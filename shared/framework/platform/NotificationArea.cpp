@@ -1,7 +1,7 @@
-#include "NotificationArea.h"
+#include "platform/NotificationArea.h"
 
-#include "Service_p.h"
-#include "SystemTrayArea_p.h"
+#include "platform/Service_p.h"
+#include "platform/SystemTrayArea_p.h"
 
 namespace platform {
 

@@ -19,8 +19,8 @@
 #include <functional>
 #include <memory>
 
-#include "String.h"
-#include "Types.h"
+#include "core/String.h"
+#include "core/Types.h"
 
 namespace platform {
 
@@ -69,6 +69,8 @@ public:
     virtual bool Modify(const NotifyIconData& data) = 0;
     // Removes the icon; false for an unknown icon.
     virtual bool Delete(const NotifyIconData& data) = 0;
+    // Whether a tray host runs on the desktop now, so that icons are seen.
+    virtual bool HostPresent() const = 0;
 
     static NotificationArea& instance();
     // Test hook: instance() returns area (not owned) until set back to nullptr.

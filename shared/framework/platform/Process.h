@@ -1,7 +1,7 @@
 #pragma once
 
 // Starting another program.
-#include "String.h"
+#include "core/String.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "SystemTrayArea_p.h"
+#include "platform/SystemTrayArea_p.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -78,6 +78,11 @@ bool SystemTrayArea::Modify(const NotifyIconData& data)
         return false;
     apply(*it->second, data);
     return true;
+}
+
+bool SystemTrayArea::HostPresent() const
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 bool SystemTrayArea::Delete(const NotifyIconData& data)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "NotificationArea.h"
+#include "platform/NotificationArea.h"
 
 class QSystemTrayIcon;
 
@@ -20,6 +20,7 @@ public:
     bool Add(const NotifyIconData& data) override;
     bool Modify(const NotifyIconData& data) override;
     bool Delete(const NotifyIconData& data) override;
+    bool HostPresent() const override;
 
 private:
     struct Icon;

@@ -1,7 +1,7 @@
-#include "WindowFrame.h"
+#include "platform/WindowFrame.h"
 
-#include "Backend_p.h"
-#include "Service_p.h"
+#include "platform/Backend_p.h"
+#include "platform/Service_p.h"
 
 namespace platform {
 

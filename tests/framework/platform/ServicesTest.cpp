@@ -6,13 +6,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "Clipboard.h"
-#include "KeyboardLayout.h"
-#include "NotificationArea.h"
-#include "Process.h"
-#include "dummy/DummyClipboard.h"
-#include "dummy/DummyKeyboardLayout.h"
-#include "dummy/FakeNotificationArea.h"
+#include "platform/Clipboard.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/NotificationArea.h"
+#include "platform/Process.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyKeyboardLayout.h"
+#include "platform/dummy/FakeNotificationArea.h"
 
 using namespace platform;
 

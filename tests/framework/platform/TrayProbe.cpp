@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "NotificationArea.h"
+#include "platform/NotificationArea.h"
 
 int main(int argc, char** argv)
 {

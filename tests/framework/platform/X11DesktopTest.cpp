@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "DesktopActivity.h"
-#include "WindowFrame.h"
+#include "platform/DesktopActivity.h"
+#include "platform/WindowFrame.h"
 #include "XServer.h"
 
 #include <xcb/xcb.h>

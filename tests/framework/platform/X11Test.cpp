@@ -8,11 +8,11 @@
 #include <optional>
 #include <gtest/gtest.h>
 
-#include "Clipboard.h"
-#include "KeyboardLayout.h"
-#include "LockKeys.h"
 #include "XServer.h"
-#include "x11/Xkb_p.h"
+#include "platform/Clipboard.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/LockKeys.h"
+#include "platform/x11/Xkb_p.h"
 
 #include <xcb/xcb.h>
 

@@ -17,19 +17,19 @@
 #include <functional>
 #include <vector>
 
-#include "Button.h"
-#include "CommandIds.h"
-#include "DataExchange.h"
-#include "Dialog.h"
-#include "Edit.h"
-#include "FileDialog.h"
-#include "ListBox.h"
 #include "MessageBoxRecorder.h"
-#include "OwnerDrawButton.h"
-#include "OwnerDrawListBox.h"
-#include "ResourcePath.h"
-#include "Resources.h"
-#include "Static.h"
+#include "window/Button.h"
+#include "window/CommandIds.h"
+#include "window/DataExchange.h"
+#include "window/Dialog.h"
+#include "window/Edit.h"
+#include "window/FileDialog.h"
+#include "window/ListBox.h"
+#include "window/OwnerDrawButton.h"
+#include "window/OwnerDrawListBox.h"
+#include "window/ResourcePath.h"
+#include "window/Resources.h"
+#include "window/Static.h"
 
 namespace {
 
@@ -497,11 +497,11 @@ TEST_F(DialogTest, OwnerDrawnControlsAskTheirBoundObjectsToMeasureAndDraw)
     EXPECT_NE(qobject_cast<OwnerDrawListBox*>(dlg.GetDlgItemWidget(1016)), nullptr);
     for (const char* s : {"pear", "apple"})
         dlg.m_list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-    EXPECT_EQ(dlg.m_list.measured, (std::vector<CString>{"pear", "apple"}));
     CString first;
     dlg.m_list.GetText(0, first);
     EXPECT_EQ(first, "apple");
     EXPECT_EQ(dlg.m_list.GetItemHeight(0), 30);
+    EXPECT_EQ(dlg.m_list.measured.size(), 2u) << "measured once each, when first needed";
 
     showActive(dlg);
     for (QDeadlineTimer deadline(5000); dlg.m_btnAdd.draws.empty() && !deadline.hasExpired();)

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "CmdTarget.h"
-#include "Wnd.h"
+#include "window/CmdTarget.h"
+#include "window/Wnd.h"
 
 namespace {
 
@@ -167,8 +167,8 @@ TEST(WindowMessages, WindowForgetsAWidgetDeletedUnderIt)
 #include <QPushButton>
 #include <QTimer>
 
-#include "MessageBox.h"
-#include "WinApp.h"
+#include "core/MessageBox.h"
+#include "docview/WinApp.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The dummy backend: services with no desktop behind them.
-#include "Backend_p.h"
-#include "DummyClipboard.h"
-#include "DummyDesktopActivity.h"
-#include "DummyKeyboardLayout.h"
-#include "DummyLockKeys.h"
-#include "DummyWindowFrame.h"
+#include "platform/Backend_p.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyDesktopActivity.h"
+#include "platform/dummy/DummyKeyboardLayout.h"
+#include "platform/dummy/DummyLockKeys.h"
+#include "platform/dummy/DummyWindowFrame.h"
 
 namespace platform::backend {
 

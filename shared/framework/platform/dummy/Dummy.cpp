@@ -1,7 +1,7 @@
-#include "DummyClipboard.h"
-#include "DummyKeyboardLayout.h"
-#include "DummyLockKeys.h"
-#include "FakeNotificationArea.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyKeyboardLayout.h"
+#include "platform/dummy/DummyLockKeys.h"
+#include "platform/dummy/FakeNotificationArea.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // A clipboard fed by hand: the dummy backend, and a stand-in for tests.
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Desktop activity fed by hand: the dummy backend, and a stand-in for tests.
-#include "DesktopActivity.h"
+#include "platform/DesktopActivity.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 // Keyboard layout groups held in memory: the dummy backend, and a stand-in for tests.
 #include <vector>
 
-#include "KeyboardLayout.h"
+#include "platform/KeyboardLayout.h"
 
 namespace platform {
 

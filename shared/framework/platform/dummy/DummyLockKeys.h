@@ -1,7 +1,7 @@
 #pragma once
 
 // Lock keys held in memory: the dummy backend, and a stand-in for tests.
-#include "LockKeys.h"
+#include "platform/LockKeys.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // A window frame set by hand: the dummy backend, and a stand-in for tests.
-#include "WindowFrame.h"
+#include "platform/WindowFrame.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 // sends mouse events to an icon's window like the real tray does.
 #include <vector>
 
-#include "NotificationArea.h"
+#include "platform/NotificationArea.h"
 
 namespace platform {
 
@@ -21,6 +21,8 @@ public:
     bool Add(const NotifyIconData& data) override;
     bool Modify(const NotifyIconData& data) override;
     bool Delete(const NotifyIconData& data) override;
+    bool HostPresent() const override { return m_hostPresent; }
+    void SetHostPresent(bool present) { m_hostPresent = present; }
 
     // The answer for later calls of message.
     void SetResult(DWORD message, bool result);
@@ -39,6 +41,7 @@ private:
     std::vector<Call> m_calls;
     std::vector<NotifyIconData> m_icons;
     bool m_results[3] = {true, true, true};
+    bool m_hostPresent = true;
 };
 
 } // namespace platform

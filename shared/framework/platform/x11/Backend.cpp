@@ -3,16 +3,16 @@
 // services fall back to inert dummies.
 #include <QGuiApplication>
 
-#include "Backend_p.h"
-#include "X11Clipboard_p.h"
-#include "X11DesktopActivity_p.h"
-#include "X11WindowFrame_p.h"
-#include "Xkb_p.h"
-#include "dummy/DummyClipboard.h"
-#include "dummy/DummyDesktopActivity.h"
-#include "dummy/DummyKeyboardLayout.h"
-#include "dummy/DummyLockKeys.h"
-#include "dummy/DummyWindowFrame.h"
+#include "platform/Backend_p.h"
+#include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyDesktopActivity.h"
+#include "platform/dummy/DummyKeyboardLayout.h"
+#include "platform/dummy/DummyLockKeys.h"
+#include "platform/dummy/DummyWindowFrame.h"
+#include "platform/x11/X11Clipboard_p.h"
+#include "platform/x11/X11DesktopActivity_p.h"
+#include "platform/x11/X11WindowFrame_p.h"
+#include "platform/x11/Xkb_p.h"
 
 namespace platform::backend {
 

@@ -1,4 +1,4 @@
-#include "Connection_p.h"
+#include "platform/x11/Connection_p.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

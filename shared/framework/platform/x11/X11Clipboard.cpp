@@ -1,4 +1,4 @@
-#include "X11Clipboard_p.h"
+#include "platform/x11/X11Clipboard_p.h"
 
 #include <cstdlib>
 #include <xcb/xfixes.h>

@@ -17,8 +17,8 @@
 #include <optional>
 #include <vector>
 
-#include "Clipboard.h"
-#include "Connection_p.h"
+#include "platform/Clipboard.h"
+#include "platform/x11/Connection_p.h"
 
 namespace platform::x11 {
 

@@ -1,4 +1,4 @@
-#include "X11DesktopActivity_p.h"
+#include "platform/x11/X11DesktopActivity_p.h"
 
 #include <cstdlib>
 #include <xcb/xinput.h>
@@ -25,6 +25,12 @@ std::unique_ptr<X11DesktopActivity> X11DesktopActivity::create(std::shared_ptr<C
 X11DesktopActivity::X11DesktopActivity(std::shared_ptr<Connection> connection, uint8_t inputOpcode)
     : m_connection(std::move(connection)), m_inputOpcode(inputOpcode)
 {
+    m_focusSettles.setSingleShot(true);
+    m_focusSettles.setInterval(FocusSettleMs);
+    connect(&m_focusSettles, &QTimer::timeout, this, [this] {
+        if (focusOnNoWindow())
+            emit activeWindowChanged(0);
+    });
 }
 
 X11DesktopActivity::~X11DesktopActivity()
@@ -66,15 +72,20 @@ void X11DesktopActivity::onEvent(const xcb_generic_event_t& event)
     }
     case XCB_PROPERTY_NOTIFY: {
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        // No active window at all is a step of the window manager between
+        // two windows, not a window of its own.
         if (notify.window == m_connection->root() && notify.atom == m_activeWindow)
-            emit activeWindowChanged(activeWindow());
+            if (const xcb_window_t window = activeWindow())
+                emit activeWindowChanged(window);
         return;
     }
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT: {
         const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
-        if (focus.event == m_connection->root() && focusOnNoWindow())
-            emit activeWindowChanged(0);
+        // Window managers pass the focus through no window on its way from
+        // one window to the next: only focus that stays there counts.
+        if (focus.event == m_connection->root())
+            m_focusSettles.start();
         return;
     }
     default:

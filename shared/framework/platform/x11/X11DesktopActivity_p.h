@@ -4,10 +4,11 @@
 // on the root window (delivered whoever holds a grab, and taking nothing from
 // anyone), and the active window through the root's _NET_ACTIVE_WINDOW
 // property and its focus events, all on the shared connection.
+#include <QTimer>
 #include <memory>
 
-#include "Connection_p.h"
-#include "DesktopActivity.h"
+#include "platform/x11/Connection_p.h"
+#include "platform/DesktopActivity.h"
 
 namespace platform::x11 {
 
@@ -34,6 +35,8 @@ private:
     uint8_t m_inputOpcode = 0;
     int m_handler = 0;
     xcb_atom_t m_activeWindow = 0;
+    static constexpr int FocusSettleMs = 100;
+    QTimer m_focusSettles;
 };
 
 } // namespace platform::x11

@@ -1,4 +1,4 @@
-#include "X11WindowFrame_p.h"
+#include "platform/x11/X11WindowFrame_p.h"
 
 #include <cstdlib>
 

@@ -5,8 +5,8 @@
 // the answer, _NET_FRAME_EXTENTS, when its property arrives.
 #include <memory>
 
-#include "Connection_p.h"
-#include "WindowFrame.h"
+#include "platform/x11/Connection_p.h"
+#include "platform/WindowFrame.h"
 
 namespace platform::x11 {
 

@@ -1,6 +1,6 @@
 // The one source that includes <xcb/xkb.h>: it names a field "explicit",
 // which C++ does not allow.
-#include "Xkb_p.h"
+#include "platform/x11/Xkb_p.h"
 
 #include <QRegularExpression>
 #include <QStringList>

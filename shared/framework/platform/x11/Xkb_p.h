@@ -3,9 +3,9 @@
 // Keyboard layout groups and lock-key indicators through the XKB extension.
 #include <memory>
 
-#include "Connection_p.h"
-#include "KeyboardLayout.h"
-#include "LockKeys.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/LockKeys.h"
+#include "platform/x11/Connection_p.h"
 
 namespace platform::x11 {
 

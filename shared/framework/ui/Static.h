@@ -1,8 +1,0 @@
-#pragma once
-
-// CStatic: a label (QLabel) or, for a BS_GROUPBOX button, a group frame.
-#include "Wnd.h"
-
-class CStatic : public CWnd {
-    DECLARE_DYNCREATE(CStatic)
-};

@@ -1,0 +1,59 @@
+#pragma once
+
+// The items of a list box, for lists of a million items: blocks of at most
+// kMaxBlock entries with a Fenwick tree over the blocks' item counts, so
+// that reaching item n takes O(log n) and inserting or deleting moves a few
+// kilobytes at most; the texts stay put in a pool. An item's height is 0
+// until its owner has measured it: a list measures an item when it is first
+// needed, not when it enters.
+#include <cstdint>
+#include <vector>
+
+#include "core/String.h"
+
+class ListItemStore {
+public:
+    int size() const { return m_size; }
+    void clear();
+    // index in [0, size()]; the new item is not measured yet.
+    void insert(int index, CString text);
+    // Appends texts in their order, in one go.
+    void append(std::vector<CString> texts);
+    void erase(int index);
+
+    const CString& text(int index) const;
+    std::uintptr_t data(int index) const;
+    void setData(int index, std::uintptr_t data);
+    // 0: not measured yet.
+    int height(int index) const;
+    void setHeight(int index, int height);
+
+private:
+    struct Item {
+        CString text;
+        std::uintptr_t data = 0;
+    };
+    struct Block {
+        std::vector<std::uint32_t> ids;
+        std::vector<int> heights;
+        int size() const { return static_cast<int>(ids.size()); }
+    };
+    struct Place {
+        int block;
+        int offset;
+    };
+
+    Place locate(int index) const;
+    void rebuildTree();
+    void addToTree(int block, int count);
+    std::uint32_t newId(CString text);
+
+    static constexpr int kMaxBlock = 256;
+
+    std::vector<Block> m_blocks;
+    // 1-based Fenwick tree over the blocks' item counts.
+    std::vector<int> m_countTree;
+    std::vector<Item> m_pool;
+    std::vector<std::uint32_t> m_free;
+    int m_size = 0;
+};
