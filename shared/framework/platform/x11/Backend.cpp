@@ -9,6 +9,7 @@
 #include "platform/dummy/DummyKeyboardLayout.h"
 #include "platform/dummy/DummyLockKeys.h"
 #include "platform/dummy/DummyWindowFrame.h"
+#include "platform/wayland/SessionClipboard_p.h"
 #include "platform/x11/X11Clipboard_p.h"
 #include "platform/x11/X11DesktopActivity_p.h"
 #include "platform/x11/X11WindowFrame_p.h"
@@ -44,9 +45,14 @@ std::unique_ptr<LockKeys> createLockKeys(const QString& display)
 
 std::unique_ptr<Clipboard> createClipboard(const QString& display)
 {
-    if (auto clipboard = x11::X11Clipboard::create(connectionFor(display)))
-        return clipboard;
-    return std::make_unique<DummyClipboard>();
+    std::unique_ptr<Clipboard> x11 = x11::X11Clipboard::create(connectionFor(display));
+    if (!x11)
+        x11 = std::make_unique<DummyClipboard>();
+    // In a Wayland session the Wayland side is watched too, where it can be.
+    if (display.isEmpty())
+        if (auto wayland = wayland::WaylandClipboardWatch::create())
+            return std::make_unique<wayland::SessionClipboard>(std::move(x11), std::move(wayland));
+    return x11;
 }
 
 std::unique_ptr<DesktopActivity> createDesktopActivity(const QString& display)
