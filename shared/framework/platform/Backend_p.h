@@ -13,5 +13,7 @@ namespace backend {
 std::unique_ptr<KeyboardLayout> createKeyboardLayout(const QString& display);
 std::unique_ptr<LockKeys> createLockKeys(const QString& display);
 std::unique_ptr<Clipboard> createClipboard(const QString& display);
+// An XEmbed tray (the _NET_SYSTEM_TRAY_S0 selection's owner) runs on the application's display.
+bool embeddedTrayPresent();
 } // namespace backend
 } // namespace platform

@@ -9,5 +9,6 @@ namespace platform::backend {
 std::unique_ptr<KeyboardLayout> createKeyboardLayout(const QString&) { return std::make_unique<DummyKeyboardLayout>(); }
 std::unique_ptr<LockKeys> createLockKeys(const QString&) { return std::make_unique<DummyLockKeys>(); }
 std::unique_ptr<Clipboard> createClipboard(const QString&) { return std::make_unique<DummyClipboard>(); }
+bool embeddedTrayPresent() { return false; }
 
 } // namespace platform::backend
