@@ -16,6 +16,7 @@
 #include "Resource.h"
 #include "TaskBarIcon.h"
 #include "TermLookup.h"
+#include "TranslationSuggester.h"
 #include "core/MapStringToString.h"
 #include "window/DC.h"
 #include "window/Dialog.h"
@@ -53,6 +54,9 @@ public:
 
     // Clipboard lookup and adding.
     void OnDrawClipboard(const QString& text);
+    // A translation from the installed dictd dictionaries for a word the map
+    // lacks: the word itself, then its English stems; empty when none has one.
+    CString SuggestTranslation(const CString& word);
     void OnChangeCbChain(const void* hWndRemove, const void* hWndAfter);
     void OnAddWord();
 
@@ -76,6 +80,15 @@ protected:
     void ApplyColors();
     // Where every show puts the popup.
     static CPoint PopupCorner();
+    // A lookup shows the popup without taking the keyboard from the program
+    // the user works in; a tray click, which is input to the spy, activates it.
+    enum class Activation { take, leave };
+    void ShowPopup(Activation activation);
+    // Until it is activated, a popup shown by a lookup hides on a click
+    // outside it or when another window becomes active.
+    void OnDesktopButtonPress(quintptr window);
+    void OnActiveWindowChanged(quintptr window);
+    static bool IsOwnWindow(quintptr window);
 
     CHoverBitmapButton m_btnAdd;
     CString m_strWord;
@@ -98,7 +111,11 @@ protected:
     DictionaryWatch m_watch;
     std::unique_ptr<EnglishStemmer> m_stemmer; // loads on its own thread once the popup exists
     TermLookup m_lookup{m_terms};
+    std::unique_ptr<TranslationSuggester> m_suggester; // opened at the first word the map lacks
     QMetaObject::Connection m_clipboardWatch;
+    std::unique_ptr<QObject> m_selectAllOnClick; // the translation field's
+    QMetaObject::Connection m_pressWatch;
+    QMetaObject::Connection m_activeWindowWatch;
 
     friend class GlancioDlgProbe; // tests look at the members
 

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "DictdWriter.h"
 #include "MessageBoxRecorder.h"
 #include "Resource.h"
 #include "SpyTestSupport.h"
@@ -31,6 +33,8 @@ public:
     const CString& count() const { return dlg.m_strCount; }
     std::uintptr_t trayWindow() const { return reinterpret_cast<std::uintptr_t>(dlg.m_hNotifyWnd); }
     void command(UINT id) { dlg.SendMessage(WM_COMMAND, id, 0); }
+    void suggestFrom(const QString& dictionary) { dlg.m_suggester = std::make_unique<TranslationSuggester>(dictionary.toStdString()); }
+    bool stemmerLoaded() const { return dlg.m_stemmer && dlg.m_stemmer->IsLoaded(); }
     CString shownText(int id) const
     {
         QWidget* w = item(id);
@@ -72,7 +76,8 @@ protected:
     static QPoint corner()
     {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        return {area.x() + area.width() - 280, area.y() + area.height() - 150};
+        // Without a window manager that tells it, a caption is 19 pixels high.
+        return {area.x() + area.width() - 280, area.y() + area.height() - 19 - 150};
     }
 
     spytest::FakePlatform fake;
@@ -298,6 +303,45 @@ TEST_F(GlancioDlgTest, KnownWordShowsThePopupInEitherMode)
     });
 }
 
+TEST_F(GlancioDlgTest, ALookupShowsWithoutActivatingAndHidesOnAPressOrActivationElsewhere)
+{
+    run([&] {
+        fake.clipboard.InjectText(QStringLiteral("apple"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_TRUE(probe.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+        const quintptr own = probe.window()->winId();
+
+        // Presses on the spy's own windows (popup, tray icon, menu) keep it.
+        fake.desktop.InjectButtonPress(own);
+        fake.desktop.InjectActiveWindow(own);
+        EXPECT_TRUE(visible());
+        fake.desktop.InjectButtonPress(own + 1);
+        EXPECT_FALSE(visible()) << "a press outside hides it";
+
+        fake.clipboard.InjectText(QStringLiteral("cat"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        fake.desktop.InjectActiveWindow(0);
+        EXPECT_FALSE(visible()) << "the focus going to no window hides it";
+
+        // A tray click is input to the spy: it shows the popup activated.
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_FALSE(probe.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    });
+}
+
+TEST_F(GlancioDlgTest, TheCornerKeepsTheWholeBookAboveTheWorkAreasBottom)
+{
+    fake.frame.SetCaptionHeight(27);
+    run([&] {
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(probe.window()->pos(), QPoint(area.right() + 1 - 280, area.bottom() + 1 - 27 - 150));
+        EXPECT_LE(probe.window()->pos().y() + 161, area.bottom() + 1);
+    });
+}
+
 TEST_F(GlancioDlgTest, ShowsTheDictionarysOwnWordAndOffersAnUnknownOneCleaned)
 {
     run([&] {
@@ -339,6 +383,38 @@ TEST_F(GlancioDlgTest, UnknownWordFillsTheHiddenFieldsAndShowsOnlyInAddWordMode)
         fake.clipboard.InjectText(QStringLiteral("plum"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
         EXPECT_EQ(probe.shownText(IDC_WORD), "Plum");
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "");
+    });
+}
+
+TEST_F(GlancioDlgTest, AddWordModeSuggestsATranslationFromTheInstalledDictionaries)
+{
+    QTemporaryDir dir;
+    const QString dictionary = dir.path() + "/test-eng-rus";
+    ASSERT_FALSE(test::WriteDictdDictionary(dictionary, {{"pear", "pear /peə/\n1. груша\n2. грушевое дерево\n"}, {"house", "house\nдом\n"}})
+                     .text.empty());
+    probe.suggestFrom(dictionary);
+    run([&] {
+        // Outside add-word mode the hidden fields stay as they were.
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.word() == "Pear"; }, 2000));
+        EXPECT_EQ(probe.translation(), "");
+
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("pear,"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Pear");
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "груша");
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        EXPECT_EQ(spytest::readDictionary(path), (Terms{{"Apple", "яблоко"}, {"Cat", "кот"}, {"Pear", "груша"}}));
+
+        // Through an English stem once Hunspell is there; nothing for a word no dictionary has.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.stemmerLoaded(); }, 5000));
+        fake.clipboard.InjectText(QStringLiteral("houses"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.word() == "Houses"; }, 2000));
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "дом");
+        fake.clipboard.InjectText(QStringLiteral("plum"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.word() == "Plum"; }, 2000));
         EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "");
     });
 }
