@@ -55,6 +55,8 @@ void X11DesktopActivity::StartWatching()
     // This connection's own event mask on the root; other clients' are their own.
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &events);
+    // A round trip: once watching has started, nothing is missed.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     m_connection->flush();
 }
 
@@ -99,7 +101,7 @@ xcb_window_t X11DesktopActivity::windowUnderPointer()
     xcb_window_t window = m_connection->root();
     for (int depth = 0; depth < 32; ++depth) {
         auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, window), nullptr);
-        const xcb_window_t child = reply ? reply->child : XCB_WINDOW_NONE;
+        const xcb_window_t child = reply ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
         free(reply);
         if (child == XCB_WINDOW_NONE)
             break;
