@@ -159,6 +159,40 @@ TEST_F(GlancioClipboard, TenMegabytesOfTextAreLookedUpAndTheSpyStaysResponsive)
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
+// The spy's peak resident memory, in kB (VmHWM).
+long peakResidentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+TEST_F(GlancioClipboard, TextAboveTheCeilingIsGivenUpWithoutReadingIt)
+{
+    const std::string huge = "Apple " + std::string(32 * 1024 * 1024, 'x');
+    start({{"Apple", "яблоко"}, {"Cat", "кот"}});
+    // In add-word mode any text read would be offered: the popup shows it.
+    const WindowGeometry menu = openTrayMenu(icon);
+    ASSERT_TRUE(menu.valid());
+    chooseMenuItem(menu, 0); // "Add Word Mode."
+    const long before = peakResidentKb(spy->processId());
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(x.copyText(QByteArray::fromStdString(huge)));
+    // The owner serves the whole text (to another reader) before the spy is judged.
+    const QByteArray size = QByteArray::number(qint64(huge.size()));
+    ASSERT_TRUE(waitFor(
+        [&] { return x.run("sh", {"-c", "xclip -o -selection clipboard | wc -c"}).trimmed() == size; }, 30s));
+    EXPECT_TRUE(staysHidden(3s)) << "a text beyond the ceiling is not offered";
+    ASSERT_TRUE(x.copyText("cat"));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << "the spy answers the next copy";
+    const long peak = peakResidentKb(spy->processId());
+    EXPECT_LT(peak, 100 * 1024) << "peak resident memory " << peak << " kB (" << before << " kB before the copy)";
+}
+
 TEST_F(GlancioClipboard, OwnerThatNeverAnswersLeavesTheSpyResponsive)
 {
     start({{"Apple", "яблоко"}});
