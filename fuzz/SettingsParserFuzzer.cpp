@@ -19,11 +19,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    const RegistryDocument& doc = *parsed.document;
+    RegistryDocument& doc = *parsed.document;
     const std::string written = doc.toText();
     const RegistryDocument::ParseResult again = RegistryDocument::parse(written);
     if (!again.document || !(*again.document == doc) || again.document->toText() != written)
         std::abort();
+    // Unchanged, a file with its header is written back byte for byte.
+    const std::string_view body = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+    const bool blank = std::all_of(body.begin(), body.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    if (!blank && written != text)
+        std::abort();
+
+    // Changed, it reads back as the changed document.
+    if (!doc.keys().empty()) {
+        const RegistryKey& first = doc.keys().front();
+        RegistryKey& key = *doc.findKey(first.path());
+        const std::string_view name = first.values().empty() ? std::string_view("added") : std::string_view(first.values().front().name);
+        key.setValue({CString(name), REG_BINARY, {static_cast<BYTE>(size)}});
+        if (first.values().size() > 1)
+            key.removeValue(first.values().back().name);
+        doc.createKey("HKEY_CURRENT_USER\\Fuzz").setValue({"", REG_SZ, {'x', 0}});
+        const RegistryDocument::ParseResult changed = RegistryDocument::parse(doc.toText());
+        if (!changed.document || !(*changed.document == doc))
+            std::abort();
+    }
 
     std::size_t checked = 0;
     for (const RegistryKey& key : doc.keys()) {

@@ -4,6 +4,10 @@
 # Findings are written to build-fuzz/findings/settings-parser/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ASan keeps freed memory in a quarantine of 256 MiB by default, and every
+# input frees its map: that, not the corpus, filled most of the RSS limit.
+# 64 MiB still catches a use after free of the last few thousand inputs.
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 seconds=${1:-30}
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 fuzz/build.sh fuzz-settings-parser

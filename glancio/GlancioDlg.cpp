@@ -368,10 +368,27 @@ void CGlancioDlg::OnDrawClipboard(const QString& text)
         OnIconLButtonDown();
     } else {
         m_strTranslation.clear();
-        if (m_bAddWordMode)
+        if (m_bAddWordMode) {
+            m_strTranslation = SuggestTranslation(m_strWord);
             OnIconLButtonDown();
+        }
     }
     UpdateData(FALSE);
+}
+
+CString CGlancioDlg::SuggestTranslation(const CString& word)
+{
+    if (!m_suggester)
+        m_suggester = TranslationSuggester::FromSettings();
+    // No headword is this long: a copied paragraph is not looked up.
+    constexpr std::size_t kLongestHeadword = 200;
+    if (m_suggester->IsEmpty() || word.size() > kLongestHeadword)
+        return {};
+    std::vector<CString> candidates{word};
+    if (m_stemmer)
+        for (CString& stem : m_stemmer->Stems(word))
+            candidates.push_back(std::move(stem));
+    return m_suggester->Suggest(candidates).value_or(CString());
 }
 
 void CGlancioDlg::OnChangeCbChain(const void* hWndRemove, const void* hWndAfter)

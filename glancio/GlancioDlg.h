@@ -16,6 +16,7 @@
 #include "Resource.h"
 #include "TaskBarIcon.h"
 #include "TermLookup.h"
+#include "TranslationSuggester.h"
 #include "core/MapStringToString.h"
 #include "window/DC.h"
 #include "window/Dialog.h"
@@ -53,6 +54,9 @@ public:
 
     // Clipboard lookup and adding.
     void OnDrawClipboard(const QString& text);
+    // A translation from the installed dictd dictionaries for a word the map
+    // lacks: the word itself, then its English stems; empty when none has one.
+    CString SuggestTranslation(const CString& word);
     void OnChangeCbChain(const void* hWndRemove, const void* hWndAfter);
     void OnAddWord();
 
@@ -98,6 +102,7 @@ protected:
     DictionaryWatch m_watch;
     std::unique_ptr<EnglishStemmer> m_stemmer; // loads on its own thread once the popup exists
     TermLookup m_lookup{m_terms};
+    std::unique_ptr<TranslationSuggester> m_suggester; // opened at the first word the map lacks
     QMetaObject::Connection m_clipboardWatch;
 
     friend class GlancioDlgProbe; // tests look at the members

@@ -7,9 +7,10 @@
 #   3. installs the package there with apt, which must pull every dependency
 #      (recommended packages left out, so Depends alone has to be enough),
 #      and checks its file list;
-#   4. runs both programs' --version and the README's headless run (Xvfb,
-#      IceWM, trayer, installed in the root) as a new user with an empty
-#      home, and prints where the screenshots are;
+#   4. runs the README's headless run (Xvfb, IceWM, trayer, installed in
+#      the root) as a new user with an empty home, so that it is the
+#      programs' first start, then each program's --version, and prints
+#      where the screenshots are;
 #   5. removes the package and checks that nothing of it is left.
 # Too slow for CI (minutes, and it downloads packages). Needs root.
 #
@@ -119,9 +120,10 @@ in_root "useradd --create-home --shell /bin/bash reader
   runuser -u reader -- env HOME=/home/reader USER=reader LANG=C.UTF-8 PATH=/usr/bin:/bin \
     XDG_RUNTIME_DIR=/run/user/reader-runtime SCREENSHOT_DIR=/home/reader/screenshots /bin/bash -c '
       set -e
+      /opt/test/run-headless.sh /usr
       echo \"dictionary --version: \$(timeout 20 dictionary --version)\"
       echo \"Glancio --version: \$(timeout 20 Glancio --version)\"
-      /opt/test/run-headless.sh /usr'" 2>&1 | tee "$work/run.log" | sed 's/^/  /'
+      echo \"dictionary-setup --version: \$(timeout 20 dictionary-setup --version)\"'" 2>&1 | tee "$work/run.log" | sed 's/^/  /'
 status=${PIPESTATUS[0]}
 set -e -o pipefail
 mkdir -p "$work/screenshots"

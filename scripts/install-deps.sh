@@ -17,8 +17,10 @@ packages=(
   fonts-liberation2 fonts-dejavu-core dict-freedict-eng-rus
   dbus dbus-x11 at-spi2-core python3-pyatspi
   desktop-file-utils shared-mime-info xdg-utils
+  # the spy on Wayland (wl-clipboard at run time too) and its tests under a headless sway
+  wl-clipboard sway xwayland wtype qt6-wayland x11-xserver-utils util-linux
   # the Debian package, its icons and checks of the installed files
-  dpkg-dev debhelper fakeroot lintian librsvg2-bin python3 appstream libglib2.0-bin hicolor-icon-theme debootstrap
+  dpkg-dev debhelper fakeroot lintian librsvg2-bin python3 appstream libglib2.0-bin hicolor-icon-theme debootstrap help2man
 )
 
 missing=()

@@ -54,10 +54,17 @@ pids+=($!)
 pids+=($!)
 echo "run: display $DISPLAY: the spy and the editor are running"
 
-# The word to copy: the first key of the configured dictionary.
+wait_for 20 xdotool search --onlyvisible --class '^dictionary$'
+sleep 1 # let the editor draw its first frame
+editor_shot="$shots/editor.png"
+import -window root "$editor_shot"
+echo "run: screenshot of the editor: $editor_shot"
+
+# The word to copy: the first key of the configured dictionary (read once
+# the editor shows, so that a first start has set the user up).
 if [ -z "$word" ]; then
   settings=${XDG_CONFIG_HOME:-$HOME/.config}/personal-dictionary/registry.reg
-  dic=$(sed -n 's/^"DefaultDocument"="\(.*\)"\r\{0,1\}$/\1/p' "$settings" 2>/dev/null | head -1)
+  dic=$(sed -n 's/^"DefaultDocument"="\(.*\)"\r\{0,1\}$/\1/p' "$settings" 2>/dev/null | head -1 || true)
   if [ -n "$dic" ] && [ -f "$dic" ]; then
     word=$(python3 - "$dic" <<'PY'
 import struct, sys
@@ -73,12 +80,6 @@ PY
 )
   fi
 fi
-
-wait_for 20 xdotool search --onlyvisible --class '^dictionary$'
-sleep 1 # let the editor draw its first frame
-editor_shot="$shots/editor.png"
-import -window root "$editor_shot"
-echo "run: screenshot of the editor: $editor_shot"
 
 if [ -z "$word" ]; then
   echo "run: no word to copy (no dictionary configured)"

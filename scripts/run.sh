@@ -6,9 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
 prefix=${PREFIX:-$HOME/.local}
-cmake --install "${BUILD_DIR:-build}" --prefix "$prefix" >/dev/null
+# The build remembers the prefix, so that its uninstall target finds the files.
+./scripts/build.sh -DCMAKE_INSTALL_PREFIX="$prefix"
+cmake --install "${BUILD_DIR:-build}" >/dev/null
 if [ -x "$prefix/bin/dictionary-setup" ]; then
   "$prefix/bin/dictionary-setup"
 fi

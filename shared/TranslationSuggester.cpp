@@ -40,6 +40,13 @@ TranslationSuggester::TranslationSuggester(const std::optional<CString>& setting
 
 TranslationSuggester::~TranslationSuggester() = default;
 
+std::unique_ptr<TranslationSuggester> TranslationSuggester::FromSettings()
+{
+    // No value is the usual case (the default dictionaries), not a fault to warn of.
+    std::optional<CString> setting;
+    return std::make_unique<TranslationSuggester>(setting);
+}
+
 std::optional<CString> TranslationSuggester::Suggest(const std::vector<CString>& candidates)
 {
     for (const CString& word : candidates)

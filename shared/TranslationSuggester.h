@@ -26,6 +26,8 @@ public:
     static constexpr int kLongest = 100; // the translation field's limit
 
     explicit TranslationSuggester(const std::optional<CString>& setting, const QString& folder = kDictdFolder);
+    // The dictionaries the options key names, read without the store's warning.
+    static std::unique_ptr<TranslationSuggester> FromSettings();
     ~TranslationSuggester();
 
     bool IsEmpty() const { return m_dictionaries.empty(); }

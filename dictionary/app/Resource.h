@@ -24,3 +24,6 @@ constexpr UINT IDS_IMPORT_CANCEL = 2007;
 constexpr UINT IDS_IMPORT_REPLACE_QUESTION = 2008; // %1: how many words are there already
 constexpr UINT IDS_IMPORT_SUMMARY = 2009;          // %1 added, %2 replaced, %3 skipped
 constexpr UINT IDS_IMPORT_BAD_LINES = 2010;        // %1 how many, %2 their numbers
+
+// The suggestion line's "Подсказка: " (string/suggestion.json).
+constexpr UINT IDS_SUGGESTION_PREFIX = 2020;

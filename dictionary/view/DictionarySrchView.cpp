@@ -20,6 +20,9 @@ BEGIN_MESSAGE_MAP(CDictionarySrchView, CFormView)
     OnBnClicked(IDC_INSERT_TERM, &CDictionarySrchView::OnInsertTerm),
     OnLbnSelChange(IDC_TERM_LIST, &CDictionarySrchView::OnSelChangeTermList),
     OnWmRButtonUp(&CDictionarySrchView::OnRButtonUp),
+    OnEnChange(IDC_ENGLISH_TERM, &CDictionarySrchView::OnChangeTermFields),
+    OnEnChange(IDC_RUSSIAN_TERM, &CDictionarySrchView::OnChangeTermFields),
+    OnBnClicked(IDC_SUGGESTION, &CDictionarySrchView::OnUseSuggestion),
 END_MESSAGE_MAP()
 
 namespace {
@@ -45,6 +48,7 @@ void CDictionarySrchView::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_DELETE_TERM, m_btnDelete);
     DDX_Control(pDX, IDC_ADD_TERM, m_btnAdd);
     DDX_Control(pDX, IDC_TERM_LIST, m_termList);
+    DDX_Control(pDX, IDC_SUGGESTION, m_suggestion);
     DDX_Text(pDX, IDC_SEARCH_WORD, m_strSearch);
     DDV_MaxChars(pDX, m_strSearch, kSearchLimit);
     DDX_Text(pDX, IDC_ENGLISH_TERM, m_strEnglish);
@@ -224,4 +228,19 @@ void CDictionarySrchView::OnRButtonUp(UINT nFlags, CPoint point)
 {
     // Default processing only: the view has no context menu.
     CFormView::OnRButtonUp(nFlags, point);
+}
+
+void CDictionarySrchView::OnChangeTermFields()
+{
+    // The controls' texts, not the members: this also runs while UpdateData
+    // writes the fields one by one.
+    m_suggestion.Update(GetDlgItemText(IDC_ENGLISH_TERM), GetDlgItemText(IDC_RUSSIAN_TERM));
+}
+
+void CDictionarySrchView::OnUseSuggestion()
+{
+    UpdateData(TRUE);
+    m_strRussian = m_suggestion.Suggestion();
+    UpdateData(FALSE);
+    GetDlgItem(IDC_RUSSIAN_TERM)->SetFocus();
 }

@@ -6,6 +6,7 @@
 // buttons. Every change goes into the document's term map and into the
 // term list, and marks the document modified.
 #include "RoundButton.h"
+#include "SuggestionLine.h"
 #include "TermListBox.h"
 #include "docview/View.h"
 #include "platform/KeyboardLayout.h"
@@ -25,6 +26,7 @@ constexpr UINT IDC_EDIT_TERM = 1011;
 constexpr UINT IDC_INSERT_TERM = 1012;
 constexpr UINT IDC_TERM_LIST = 1016;
 constexpr UINT IDC_SEARCH_WORD = 1020;
+constexpr UINT IDC_SUGGESTION = 1021;
 
 class CDictionarySrchView : public CFormView {
     DECLARE_DYNCREATE(CDictionarySrchView)
@@ -51,6 +53,7 @@ public:
     CString m_strSearch;  // at most 50 characters
     CString m_strEnglish;
     CString m_strRussian;
+    CSuggestionLine m_suggestion; // a translation offered for the English field
 
     // CWnd
     void DoDataExchange(CDataExchange* pDX) override;
@@ -73,6 +76,8 @@ protected:
     void OnInsertTerm();
     void OnSelChangeTermList();
     void OnRButtonUp(UINT nFlags, CPoint point);
+    void OnChangeTermFields();
+    void OnUseSuggestion();
 
     DECLARE_MESSAGE_MAP()
 };

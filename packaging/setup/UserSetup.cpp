@@ -4,8 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "core/Archive.h"
 #include "core/File.h"
@@ -108,6 +114,39 @@ CMapStringToString starterTerms()
     return terms;
 }
 
+// Both programs may start at once (the spy with the session, the editor from
+// the menu): the first start of each holds this lock on the settings folder,
+// so the later one finds the settings file complete and leaves it alone.
+class FirstStartLock {
+public:
+    explicit FirstStartLock(const QString& folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // Polled: the set-up takes milliseconds, and a stuck holder must not
+        // keep the program from starting.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~FirstStartLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    FirstStartLock(const FirstStartLock&) = delete;
+    FirstStartLock& operator=(const FirstStartLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+bool settingsFileExists()
+{
+    const QFileInfo settings(SettingsFile::defaultPath());
+    return settings.exists() || settings.isSymLink();
+}
+
 } // namespace
 
 // The word list's resource is registered by a static initialiser of its own,
@@ -192,12 +231,16 @@ bool UserSetup::runOnFirstStart()
 {
     if (onlyAsksForHelpOrVersion())
         return false;
-    const QFileInfo settings(SettingsFile::defaultPath());
-    if (settings.exists() || settings.isSymLink())
-        return false;
     const QFileInfo program(QStringLiteral("/proc/self/exe"));
     const QString binDir = QFileInfo(program.canonicalFilePath()).absolutePath();
     if (!QFileInfo::exists(binDir + QStringLiteral("/dictionary")) || !QFileInfo::exists(binDir + QStringLiteral("/Glancio")))
+        return false;
+    const QString folder = QFileInfo(SettingsFile::defaultPath()).absolutePath();
+    QDir().mkpath(folder);
+    // Decided under the lock: a file the other program is still creating
+    // counts as finished only once that program lets go.
+    const FirstStartLock lock(folder);
+    if (settingsFileExists())
         return false;
     registerStarterWords();
     const QString name = QFileInfo(program.canonicalFilePath()).fileName();

@@ -15,13 +15,23 @@ int main(int argc, char** argv)
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--bindir") && i + 1 < args.size()) {
             binDir = QDir(args[++i]).absolutePath();
+        } else if (args[i] == QLatin1String("--version") || args[i] == QLatin1String("-V")) {
+            std::printf("dictionary-setup %s\n", PROGRAM_VERSION);
+            return 0;
         } else {
-            std::fprintf(stderr,
-                         "usage: dictionary-setup [--bindir DIR]\n"
-                         "Creates the settings and the starter dictionary the Dictionary and Glancio\n"
-                         "programs need, for the programs installed in DIR (default: this program's folder).\n"
-                         "Existing settings and files are never changed.\n");
-            return args[i] == QLatin1String("--help") ? 0 : 2;
+            const bool asked = args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h");
+            std::fprintf(asked ? stdout : stderr,
+                         "Usage: dictionary-setup [OPTION]...\n"
+                         "Creates the settings and the starter dictionary that the Dictionary and\n"
+                         "Glancio programs need, for the programs installed in one folder. Creates only\n"
+                         "what is missing: existing settings and files are never changed. The programs\n"
+                         "run it themselves at a user's first start.\n"
+                         "\n"
+                         "Options:\n"
+                         "      --bindir DIR   the folder of the programs (default: this program's)\n"
+                         "  -h, --help         display this help and exit\n"
+                         "  -V, --version      output version information and exit\n");
+            return asked ? 0 : 2;
         }
     }
 

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -37,6 +40,7 @@
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "platform/dummy/DummyClipboard.h"
 #include "platform/dummy/DummyLockKeys.h"
 #include "settings-store-fixture.h"
@@ -92,10 +96,7 @@ protected:
             chooserRequests.push_back(r);
             return chooserAnswer;
         });
-        previousOpener = SetUrlOpener([this](const QUrl& u) {
-            openedUrls.push_back(u);
-            return true;
-        });
+        previousOpener = SetUrlOpener([this](const QUrl& u, const std::function<void()>&) { openedUrls.push_back(u); });
         char name[] = "dictionary";
         char* argv[] = {name};
         app.SetCommandLine(1, argv);
@@ -516,6 +517,44 @@ TEST_F(EditorTest, HelpOpensTheHelpFileAtItsContext)
     EXPECT_TRUE(openedUrls[0].path().endsWith(QStringLiteral("dictionary.html")));
 }
 
+// Help through the desktop's own opener, xdg-open: where it is missing or
+// finds no program for the help file, a box says so and where the file is.
+TEST_F(EditorTest, HelpWithoutABrowserSaysSoAndWhereTheHelpFileIs)
+{
+    ASSERT_TRUE(startWith(CString()));
+    SetUrlOpener(nullptr);
+    QTemporaryDir bin;
+    const QByteArray oldPath = qgetenv("PATH");
+    struct Row {
+        const char* xdgOpen; // the stand-in's script, or none at all
+        bool says;
+    };
+    for (const Row& row : {Row{nullptr, true}, Row{"exit 3", true}, Row{"exit 4", true}, Row{"exit 0", false}}) {
+        SCOPED_TRACE(row.xdgOpen ? row.xdgOpen : "no xdg-open");
+        QFile::remove(bin.path() + "/xdg-open");
+        if (row.xdgOpen) {
+            ASSERT_TRUE(test::writeFile(bin.path() + "/xdg-open", std::string("#!/bin/sh\n") + row.xdgOpen + "\n"));
+            QFile::setPermissions(bin.path() + "/xdg-open", QFile::ReadOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", bin.path().toUtf8());
+        test::MessageBoxRecorder boxes;
+        frame()->ExecuteCommand(32814);
+        if (row.says) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown().empty(); }));
+            EXPECT_NE(boxes.shown()[0].text.find("не найден браузер"), CString::npos);
+            EXPECT_NE(boxes.shown()[0].text.find("dictionary.html"), CString::npos);
+            EXPECT_EQ(boxes.shown()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+        } else {
+            // Once the opener's process is gone, its end has been handled.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty();
+            }));
+            EXPECT_TRUE(boxes.shown().empty());
+        }
+    }
+    qputenv("PATH", oldPath);
+}
+
 TEST_F(EditorTest, OpenedFilesJoinTheRecentListKeptInTheSettings)
 {
     const CString a = dataPath("a.dic");
@@ -591,20 +630,33 @@ TEST_F(EditorTest, DroppedFileReplacesTheDocumentAfterTheSavePrompt)
 TEST_F(EditorTest, StartUpRegistersTheDictionaryFileTypeWithTheDesktop)
 {
     ASSERT_TRUE(startWith(CString()));
-    QFile mime(test::dataHome() + "/mime/packages/personal-dictionary.xml");
-    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
-    const QString xml = QString::fromUtf8(mime.readAll());
-    EXPECT_TRUE(xml.contains("application/x-personal-dictionary"));
-    EXPECT_TRUE(xml.contains("<glob pattern=\"*.dic\"/>"));
-    EXPECT_TRUE(xml.contains("Персональный словарь"));
-    EXPECT_TRUE(xml.contains("Dictionary.Document"));
+    // The package's own MIME file, so that Hunspell's text .dic files stay text.
+    EXPECT_EQ(test::readFile(test::dataHome() + "/mime/packages/personal-dictionary.xml"), test::readFile(MIME_PACKAGE));
     QFile entry(test::dataHome() + "/applications/personal-dictionary-open.desktop");
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString desktop = QString::fromUtf8(entry.readAll());
     EXPECT_TRUE(desktop.contains("MimeType=application/x-personal-dictionary;"));
     EXPECT_TRUE(desktop.contains(" %f"));
-    EXPECT_TRUE(QFile::exists(test::dataHome() + "/icons/hicolor/32x32/mimetypes/application-x-personal-dictionary.png"));
-    EXPECT_TRUE(QFile::exists(test::dataHome() + "/icons/hicolor/16x16/apps/personal-dictionary.png"));
+    for (const char* icon : {"mimetypes/application-x-personal-dictionary.svg", "apps/personal-dictionary.svg"}) {
+        const std::string svg = test::readFile(test::dataHome() + "/icons/hicolor/scalable/" + icon);
+        EXPECT_NE(svg.find("<svg"), std::string::npos) << icon;
+    }
+}
+
+// A package put the type and its icon into a system data folder: the user's
+// own folder gets nothing.
+TEST_F(EditorTest, StartUpWritesNothingForTheUserWhenTheSystemKnowsTheType)
+{
+    QTemporaryDir system;
+    ASSERT_TRUE(test::writeFile(system.path() + "/mime/packages/personal-dictionary.xml", test::readFile(MIME_PACKAGE)));
+    ASSERT_TRUE(test::writeFile(system.path() + "/icons/hicolor/48x48/mimetypes/application-x-personal-dictionary.png", "png"));
+    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", (system.path() + ":/usr/share").toUtf8());
+    const bool started = startWith(CString());
+    qputenv("XDG_DATA_DIRS", oldDirs);
+    ASSERT_TRUE(started);
+    for (const char* dir : {"/mime", "/applications", "/icons"})
+        EXPECT_FALSE(QFileInfo::exists(test::dataHome() + dir)) << dir;
 }
 
 } // namespace

@@ -142,6 +142,7 @@ TEST_F(SearchEditView, TheFormIsTemplate131WithItsControlsInTabOrder)
         {IDC_SEARCH_WORD, {89, 17, 140, 16}, "", true},
         {IDC_ENGLISH_TERM, {15, 220, 110, 12}, "", true},
         {IDC_RUSSIAN_TERM, {136, 220, 104, 12}, "", true},
+        {IDC_SUGGESTION, {15, 233, 225, 11}, "", true},
         {IDC_ADD_TERM, {10, 245, 51, 20}, "Добавить  ", true},
         {IDC_DELETE_TERM, {65, 245, 54, 20}, "Удалить  ", false},
         {IDC_EDIT_TERM, {123, 245, 68, 20}, "Редактировать", false},

@@ -69,7 +69,8 @@ TEST_F(EditorAccessibility, TheFrameReadsItsMenusToolbarStatusPanesAndForm)
     for (const AccessibleNode& frame : root.children())
         if (frame.role() == "frame")
             for (const AccessibleNode& b : withRole(frame, "push button"))
-                if (!b.description().size()) // the toolbar's buttons carry their tips
+                // The toolbar's buttons carry their tips; a hidden button is not read.
+                if (!b.description().size() && b.is(QStringLiteral("visible")))
                     buttons.emplace_back(b.name(), b.is(QStringLiteral("enabled")));
     EXPECT_EQ(buttons, (std::vector<std::pair<QString, bool>>{
                            {"Добавить", true}, {"Удалить", false}, {"Редактировать", false}, {"Вставить", false}}));
@@ -183,7 +184,7 @@ TEST_F(EditorAccessibility, TypingIntoTheSearchFieldSelectsTheFoundTermForTheRea
     })) << dump();
     QStringList enabled;
     for (const AccessibleNode& b : withRole(root, "push button"))
-        if (b.description().isEmpty() && b.is(QStringLiteral("enabled")))
+        if (b.description().isEmpty() && b.is(QStringLiteral("enabled")) && b.is(QStringLiteral("visible")))
             enabled << b.name();
     EXPECT_EQ(enabled, (QStringList{"Добавить", "Удалить", "Редактировать"}));
 }

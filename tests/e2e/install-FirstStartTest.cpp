@@ -72,15 +72,20 @@ TEST_F(FirstStart, EditorSetsTheUserUpAndOpensTheStarterDictionary)
     EXPECT_EQ(editor->readAllStandardError().toStdString(), "");
 }
 
-TEST_F(FirstStart, SpySetsTheUserUpAndDocksSilently)
+// As at a session's start with the spy in autostart and the editor opened
+// at once: one of them sets the user up, the other finds it done.
+TEST_F(FirstStart, BothProgramsStartedTogetherSetTheUserUpSilently)
 {
     ASSERT_TRUE(x.startTrayHost());
     QProcess* spy = start("Glancio");
+    QProcess* editor = start("dictionary");
     ASSERT_TRUE(e2e::waitFor([&] { return !x.trayIcons().empty(); }, 20s)) << spy->readAllStandardError().toStdString();
-    EXPECT_NE(test::readFile(settingsPath()).find("\"DefaultDocument\"="), std::string::npos);
+    ASSERT_TRUE(e2e::waitFor([&] { return !x.findWindows(QStringLiteral("^starter\\.dic - Словарь$")).isEmpty(); }, 20s))
+        << editor->readAllStandardError().toStdString();
     spy->terminate();
     ASSERT_TRUE(spy->waitForFinished(10000));
     EXPECT_EQ(spy->readAllStandardError().toStdString(), "");
+    EXPECT_EQ(editor->readAllStandardError().toStdString(), "");
 }
 
 TEST_F(FirstStart, AskingForHelpOrTheVersionWritesNothing)

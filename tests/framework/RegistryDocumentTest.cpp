@@ -2,6 +2,8 @@
 // without regard to case, and each damaged form is refused with its line.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/RegistryDocument.h"
 
 namespace {
@@ -165,3 +167,95 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"REGEDIT4\n" KEY "\"A\"=qword:1\n", 3, "the value must be"},
                     DamagedCase{"REGEDIT4\n" KEY "\n\n\"ok\"=\"1\"\n\"A\"=\n", 6, "the value must be"}));
 #undef KEY
+
+// A file edited by hand: every line a change does not touch is written back
+// byte for byte (byte order mark, CR LF, comments, blanks, order, name case).
+namespace {
+
+const std::string kHandWritten = "\xEF\xBB\xBFREGEDIT4\r\n"
+                                 "\r\n"
+                                 "; my settings, written by hand\r\n"
+                                 "[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n"
+                                 "; the dictionary I use\r\n"
+                                 "\"defaultDocument\" = \"/home/ann/words.dic\"\r\n"
+                                 "\"EnglishFontName\"=\"Arial\"\r\n"
+                                 "\"Bytes\"=hex:01,\\\r\n"
+                                 "    02\r\n"
+                                 "\"EnglishFontHeight\"=dword:FFFFFFF3\r\n"
+                                 "\r\n"
+                                 "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
+const char kOptions[] = "HKEY_CLASSES_ROOT\\Dictionary.Document\\Options";
+
+std::vector<BYTE> text(std::string_view s) { return bytes(s) + std::vector<BYTE>{0}; }
+
+struct HandEditCase {
+    const char* label;
+    std::function<void(RegistryDocument&)> edit;
+    std::string expected;
+};
+
+void PrintTo(const HandEditCase& c, std::ostream* os) { *os << c.label; }
+
+std::string replaced(std::string text, std::string_view from, std::string_view to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+std::vector<HandEditCase> handEditCases()
+{
+    return {
+        {"nothing changed", [](RegistryDocument&) {}, kHandWritten},
+        {"same value set again",
+         [](RegistryDocument& d) {
+             d.findKey(kOptions)->setValue({"DefaultDocument", REG_SZ, text("/home/ann/words.dic")});
+             d.findKey(kOptions)->setValue({"EnglishFontHeight", REG_DWORD, {0xF3, 0xFF, 0xFF, 0xFF}});
+         },
+         kHandWritten},
+        {"one value changed",
+         [](RegistryDocument& d) { d.findKey(kOptions)->setValue({"englishfontname", REG_SZ, text("Liberation Serif")}); },
+         replaced(kHandWritten, "\"EnglishFontName\"=\"Arial\"\r\n", "\"EnglishFontName\"=\"Liberation Serif\"\r\n")},
+        {"continued value changed",
+         [](RegistryDocument& d) { d.findKey(kOptions)->setValue({"Bytes", REG_BINARY, {3}}); },
+         replaced(kHandWritten, "\"Bytes\"=hex:01,\\\r\n    02\r\n", "\"Bytes\"=hex:03\r\n")},
+        {"value removed",
+         [](RegistryDocument& d) { d.findKey(kOptions)->removeValue("DEFAULTDOCUMENT"); },
+         replaced(kHandWritten, "\"defaultDocument\" = \"/home/ann/words.dic\"\r\n", "")},
+        {"value added after the key's last value",
+         [](RegistryDocument& d) { d.findKey(kOptions)->setValue({"EnglishFontColor", REG_DWORD, {0xFF, 0, 0, 0}}); },
+         replaced(kHandWritten, "dword:FFFFFFF3\r\n", "dword:FFFFFFF3\r\n\"EnglishFontColor\"=dword:000000ff\r\n")},
+        {"key added at the end",
+         [](RegistryDocument& d) { d.createKey("HKEY_CURRENT_USER\\New").setValue({"A", REG_SZ, text("x")}); },
+         kHandWritten + "\r\n[HKEY_CURRENT_USER\\New]\r\n\"A\"=\"x\"\r\n\r\n"},
+    };
+}
+
+} // namespace
+
+class HandEditedRegistryText : public testing::TestWithParam<HandEditCase> {};
+
+TEST_P(HandEditedRegistryText, KeepsEveryLineTheChangeDoesNotTouch)
+{
+    RegistryDocument doc = parsed(kHandWritten);
+    GetParam().edit(doc);
+    const std::string written = doc.toText();
+    EXPECT_EQ(written, GetParam().expected);
+    EXPECT_EQ(parsed(written), doc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, HandEditedRegistryText, testing::ValuesIn(handEditCases()),
+                         [](const testing::TestParamInfo<HandEditCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.label; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(RegistryDocument, DuplicateLinesOfAChangedValueGoAway)
+{
+    RegistryDocument doc = parsed("REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"A\"=\"1\"\n; between\n\"a\"=\"2\"\n");
+    doc.findKey("HKEY_CURRENT_USER\\K")->setValue({"A", REG_SZ, text("3")});
+    EXPECT_EQ(doc.toText(), "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"A\"=\"3\"\n; between\n");
+    doc.findKey("HKEY_CURRENT_USER\\K")->removeValue("A");
+    EXPECT_EQ(doc.toText(), "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n; between\n");
+}

@@ -147,18 +147,35 @@ TEST_F(RegistryTest, SetAndDeleteKeepOtherValuesAndNameCase)
     EXPECT_EQ(RegDeleteValueA(key, "text"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegSetValueExA(key, "Line\nbreak", 0, REG_SZ, nullptr, 0), ERROR_INVALID_PARAMETER);
 
+    // The file's own layout stays: added values follow the key's last line.
     EXPECT_EQ(readFile(settingsPath()), "REGEDIT4\n\n"
                                         "[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\n"
                                         "\"Nothing\"=hex(1):\n"
                                         "\"DefaultDocument\"=\"/home/ann/other.dic\"\n"
                                         "\"EnglishFontHeight\"=dword:fffffff3\n"
                                         "\"Empty\"=hex(1):\n"
-                                        "\n"
-                                        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
-                                        "\n");
+                                        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n");
     EXPECT_FALSE(QFile::exists(settingsPath() + ".tmp"));
     EXPECT_EQ(QDir(m_home.path() + "/personal-dictionary").entryList(QDir::Files),
               (QStringList{"registry.reg", "registry.reg.lock"}));
+}
+
+TEST_F(RegistryTest, HandEditsSurviveAWrite)
+{
+    const std::string before = "\xEF\xBB\xBFREGEDIT4\r\n"
+                               "; kept by hand\r\n"
+                               "[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n"
+                               "\"defaultdocument\" = \"/home/ann/words.dic\"\r\n"
+                               "\r\n"
+                               "\"EnglishFontName\"=\"Arial\"\r\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
+    writeSettings(before);
+    HKEY key = open(HKEY_CLASSES_ROOT, "Dictionary.Document\\Options");
+    ASSERT_EQ(setString(key, "EnglishFontName", "Liberation Serif"), ERROR_SUCCESS);
+    std::string expected = before;
+    const std::string font = "\"EnglishFontName\"=\"Arial\"\r\n";
+    expected.replace(expected.find(font), font.size(), "\"EnglishFontName\"=\"Liberation Serif\"\r\n");
+    EXPECT_EQ(readFile(settingsPath()), expected);
 }
 
 TEST_F(RegistryTest, DamagedFileIsReportedOnceAndNeverWrittenOver)

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "DictdWriter.h"
 #include "MessageBoxRecorder.h"
 #include "Resource.h"
 #include "SpyTestSupport.h"
@@ -31,6 +33,8 @@ public:
     const CString& count() const { return dlg.m_strCount; }
     std::uintptr_t trayWindow() const { return reinterpret_cast<std::uintptr_t>(dlg.m_hNotifyWnd); }
     void command(UINT id) { dlg.SendMessage(WM_COMMAND, id, 0); }
+    void suggestFrom(const QString& dictionary) { dlg.m_suggester = std::make_unique<TranslationSuggester>(dictionary.toStdString()); }
+    bool stemmerLoaded() const { return dlg.m_stemmer && dlg.m_stemmer->IsLoaded(); }
     CString shownText(int id) const
     {
         QWidget* w = item(id);
@@ -339,6 +343,38 @@ TEST_F(GlancioDlgTest, UnknownWordFillsTheHiddenFieldsAndShowsOnlyInAddWordMode)
         fake.clipboard.InjectText(QStringLiteral("plum"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
         EXPECT_EQ(probe.shownText(IDC_WORD), "Plum");
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "");
+    });
+}
+
+TEST_F(GlancioDlgTest, AddWordModeSuggestsATranslationFromTheInstalledDictionaries)
+{
+    QTemporaryDir dir;
+    const QString dictionary = dir.path() + "/test-eng-rus";
+    ASSERT_FALSE(test::WriteDictdDictionary(dictionary, {{"pear", "pear /peə/\n1. груша\n2. грушевое дерево\n"}, {"house", "house\nдом\n"}})
+                     .text.empty());
+    probe.suggestFrom(dictionary);
+    run([&] {
+        // Outside add-word mode the hidden fields stay as they were.
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.word() == "Pear"; }, 2000));
+        EXPECT_EQ(probe.translation(), "");
+
+        probe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("pear,"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Pear");
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "груша");
+        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+        EXPECT_EQ(spytest::readDictionary(path), (Terms{{"Apple", "яблоко"}, {"Cat", "кот"}, {"Pear", "груша"}}));
+
+        // Through an English stem once Hunspell is there; nothing for a word no dictionary has.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.stemmerLoaded(); }, 5000));
+        fake.clipboard.InjectText(QStringLiteral("houses"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.word() == "Houses"; }, 2000));
+        EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "дом");
+        fake.clipboard.InjectText(QStringLiteral("plum"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.word() == "Plum"; }, 2000));
         EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "");
     });
 }

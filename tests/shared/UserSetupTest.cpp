@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -150,7 +151,7 @@ TEST_F(UserSetupTest, LeavesADamagedSettingsFileAlone)
     EXPECT_NE(m_boxes.shown()[0].text.find("line 2"), CString::npos);
 }
 
-TEST_F(UserSetupTest, InstalledProgramsEntriesAndSetupCommand)
+TEST_F(UserSetupTest, InstalledProgramsEntriesSetupCommandAndUninstall)
 {
     const QString prefix = m_home.path() + "/prefix";
     QProcess install;
@@ -162,7 +163,8 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesAndSetupCommand)
                          "share/mime/packages/personal-dictionary.xml",
                          "share/applications/personal-dictionary.desktop", "share/applications/glancio.desktop",
                          "share/metainfo/local.personaldictionary.dictionary.metainfo.xml",
-                         "share/dictionary/dictionary.html"};
+                         "share/dictionary/dictionary.html", "share/man/man1/dictionary.1",
+                         "share/man/man1/Glancio.1", "share/man/man1/dictionary-setup.1"};
     const QStringList icons = {"apps/personal-dictionary", "apps/glancio", "mimetypes/application-x-personal-dictionary"};
     for (const QString& icon : icons) {
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
@@ -215,4 +217,27 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesAndSetupCommand)
               std::string::npos)
         << read(settingsPath());
     EXPECT_EQ(runInstalled(), "dictionary-setup: everything is in place, nothing created\n");
+
+    // Uninstalling leaves only the user's settings and dictionaries, also
+    // when the editor had registered the file type for the user.
+    const QString data = m_home.path() + "/data";
+    write(data + "/personal-dictionary/mine.dic", "");
+    write(data + "/mime/packages/personal-dictionary.xml", read(prefix + "/share/mime/packages/personal-dictionary.xml"));
+    write(data + "/applications/personal-dictionary-open.desktop", "[Desktop Entry]\n");
+    write(data + "/icons/hicolor/scalable/apps/personal-dictionary.svg", "<svg/>");
+    write(data + "/icons/hicolor/48x48/mimetypes/application-x-personal-dictionary.png", "png");
+    QProcess uninstall;
+    uninstall.start("cmake", {"-DBUILD_DIR=" DICTIONARY_BUILD_DIR, "-DPREFIX=" + prefix, "-P",
+                              DICTIONARY_SOURCE_DIR "/packaging/Uninstall.cmake"});
+    ASSERT_TRUE(uninstall.waitForFinished(120000));
+    ASSERT_EQ(uninstall.exitCode(), 0) << uninstall.readAllStandardError().toStdString();
+    QStringList left;
+    for (const QString& root : {prefix, data}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << it.next().mid(m_home.path().size());
+    }
+    left.sort();
+    EXPECT_EQ(left.join(' ').toStdString(), "/data/personal-dictionary/mine.dic /data/personal-dictionary/starter.dic");
+    EXPECT_NE(read(settingsPath()).find("\"DefaultDocument\""), std::string::npos);
 }

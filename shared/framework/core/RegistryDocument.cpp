@@ -287,11 +287,16 @@ RegistryKey& RegistryDocument::createKey(std::string_view path)
 
 RegistryDocument::ParseResult RegistryDocument::parse(std::string_view text)
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
+    RegistryDocument doc;
+    if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
+        doc.m_byteOrderMark = "\xEF\xBB\xBF";
+    }
 
     std::vector<std::string_view> lines;
+    std::vector<std::size_t> starts; // of each line in text
     for (std::size_t start = 0; start <= text.size();) {
+        starts.push_back(start);
         const std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {
             lines.push_back(text.substr(start));
@@ -300,6 +305,15 @@ RegistryDocument::ParseResult RegistryDocument::parse(std::string_view text)
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    // Lines first..last as written, with their line ends.
+    auto chunk = [&](std::size_t first, std::size_t last, SourceChunk::Role role) -> SourceChunk& {
+        const std::size_t end = last + 1 < starts.size() ? starts[last + 1] : text.size();
+        SourceChunk c;
+        c.text = std::string(text.substr(starts[first], end - starts[first]));
+        c.role = role;
+        doc.m_source.push_back(std::move(c));
+        return doc.m_source.back();
+    };
 
     ParseResult result;
     auto fail = [&](std::size_t index, std::string reason) {
@@ -308,22 +322,26 @@ RegistryDocument::ParseResult RegistryDocument::parse(std::string_view text)
         return result;
     };
 
-    RegistryDocument doc;
     std::size_t i = 0;
     while (i < lines.size() && trim(lines[i]).empty())
         ++i;
     if (i == lines.size()) {
-        result.document = std::move(doc);
+        result.document = RegistryDocument();
         return result;
     }
     if (trim(lines[i]) != kHeader)
         return fail(i, "the first line must be REGEDIT4");
+    chunk(0, i, SourceChunk::Role::Other);
+    if (lines[i].ends_with('\r'))
+        doc.m_lineEnd = "\r\n";
 
     std::optional<std::size_t> current; // index of the key values go to
     for (++i; i < lines.size(); ++i) {
         const std::string_view line = trim(lines[i]);
-        if (line.empty() || line.front() == ';')
+        if (line.empty() || line.front() == ';') {
+            chunk(i, i, SourceChunk::Role::Other);
             continue;
+        }
 
         if (line.front() == '[') {
             if (line.size() < 2 || line.back() != ']')
@@ -336,6 +354,7 @@ RegistryDocument::ParseResult RegistryDocument::parse(std::string_view text)
                                "HKEY_LOCAL_MACHINE, HKEY_USERS or HKEY_CURRENT_CONFIG and have no empty name");
             doc.createKey(path);
             current = doc.m_index.at(foldPath(path));
+            chunk(i, i, SourceChunk::Role::Key).keyPath = CString(path);
             continue;
         }
 
@@ -424,6 +443,9 @@ RegistryDocument::ParseResult RegistryDocument::parse(std::string_view text)
         } else {
             return fail(i, "the value must be \"text\", dword:, hex: or hex(type):");
         }
+        SourceChunk& source = chunk(valueLine, i, SourceChunk::Role::Value);
+        source.keyPath = doc.m_keys[*current].path();
+        source.value = value;
         doc.m_keys[*current].setValue(std::move(value));
     }
 
@@ -433,36 +455,142 @@ RegistryDocument::ParseResult RegistryDocument::parse(std::string_view text)
 
 std::string RegistryDocument::toText() const
 {
+    return m_source.empty() ? freshText() : textOverSource();
+}
+
+namespace {
+
+// One value's line (and its continuation lines), ending in a line feed.
+void appendValue(std::string& out, const RegistryValue& v)
+{
+    std::string line;
+    if (v.name.empty())
+        line = "@";
+    else
+        appendQuoted(line, v.name);
+    line += '=';
+    if (v.type == REG_SZ && fitsStringForm(v.data)) {
+        appendQuoted(line, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
+        out += line;
+    } else if (v.type == REG_DWORD && v.data.size() == 4) {
+        const DWORD d = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<DWORD>(v.data[3]) << 24);
+        static constexpr char digits[] = "0123456789abcdef";
+        line += "dword:";
+        for (int shift = 28; shift >= 0; shift -= 4)
+            line += digits[(d >> shift) & 0xF];
+        out += line;
+    } else {
+        line += v.type == REG_BINARY ? std::string("hex:") : "hex(" + typeInHex(v.type) + "):";
+        appendHex(out, std::move(line), v.data);
+    }
+    out += '\n';
+}
+
+void appendKey(std::string& out, const RegistryKey& key)
+{
+    out += '[';
+    out += key.path();
+    out += "]\n";
+    for (const RegistryValue& v : key.values())
+        appendValue(out, v);
+    out += '\n';
+}
+
+std::string withLineEnds(std::string text, const std::string& lineEnd)
+{
+    if (lineEnd == "\n")
+        return text;
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += lineEnd;
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool sameData(const RegistryValue& a, const RegistryValue& b) { return a.type == b.type && a.data == b.data; }
+
+} // namespace
+
+std::string RegistryDocument::freshText() const
+{
     std::string out(kHeader);
     out += "\n\n";
-    for (const RegistryKey& key : m_keys) {
-        out += '[';
-        out += key.path();
-        out += "]\n";
-        for (const RegistryValue& v : key.values()) {
-            std::string line;
-            if (v.name.empty())
-                line = "@";
-            else
-                appendQuoted(line, v.name);
-            line += '=';
-            if (v.type == REG_SZ && fitsStringForm(v.data)) {
-                appendQuoted(line, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
-                out += line;
-            } else if (v.type == REG_DWORD && v.data.size() == 4) {
-                const DWORD d = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<DWORD>(v.data[3]) << 24);
-                static constexpr char digits[] = "0123456789abcdef";
-                line += "dword:";
-                for (int shift = 28; shift >= 0; shift -= 4)
-                    line += digits[(d >> shift) & 0xF];
-                out += line;
-            } else {
-                line += v.type == REG_BINARY ? std::string("hex:") : "hex(" + typeInHex(v.type) + "):";
-                appendHex(out, std::move(line), v.data);
-            }
-            out += '\n';
+    for (const RegistryKey& key : m_keys)
+        appendKey(out, key);
+    return out;
+}
+
+std::string RegistryDocument::textOverSource() const
+{
+    // Per key: the source's values by folded name (the last occurrence gives
+    // the value, the first its place among the key's values) and the chunk
+    // after which added values go.
+    struct KeyInSource {
+        std::unordered_map<std::string, std::size_t> firstChunkOf;
+        std::unordered_map<std::string, std::size_t> lastChunkOf;
+        std::size_t lastChunk = 0;
+    };
+    std::unordered_map<std::string, KeyInSource> inSource;
+    for (std::size_t i = 0; i < m_source.size(); ++i) {
+        const SourceChunk& c = m_source[i];
+        if (c.role == SourceChunk::Role::Other)
+            continue;
+        KeyInSource& k = inSource[foldPath(c.keyPath)];
+        k.lastChunk = i;
+        if (c.role == SourceChunk::Role::Value) {
+            const std::string name = registry_names::fold(c.value.name);
+            k.firstChunkOf.try_emplace(name, i);
+            k.lastChunkOf[name] = i;
         }
-        out += '\n';
+    }
+    std::unordered_map<std::size_t, const RegistryKey*> addAfter; // chunk -> key with added values
+    for (const auto& [path, k] : inSource)
+        addAfter[k.lastChunk] = findKey(m_source[k.lastChunk].keyPath);
+
+    std::string out = m_byteOrderMark;
+    for (std::size_t i = 0; i < m_source.size(); ++i) {
+        const SourceChunk& c = m_source[i];
+        if (c.role != SourceChunk::Role::Value) {
+            out += c.text;
+        } else if (const RegistryKey* key = findKey(c.keyPath)) {
+            const KeyInSource& k = inSource[foldPath(c.keyPath)];
+            const std::string name = registry_names::fold(c.value.name);
+            const RegistryValue& original = m_source[k.lastChunkOf.at(name)].value;
+            const RegistryValue* now = key->findValue(c.value.name);
+            if (now && sameData(*now, original)) {
+                out += c.text;
+            } else if (now && i == k.firstChunkOf.at(name)) {
+                std::string line;
+                appendValue(line, *now);
+                out += withLineEnds(line, m_lineEnd);
+            }
+        }
+        const auto added = addAfter.find(i);
+        if (added == addAfter.end() || !added->second)
+            continue;
+        const KeyInSource& k = inSource[foldPath(added->second->path())];
+        std::string lines;
+        for (const RegistryValue& v : added->second->values())
+            if (!k.lastChunkOf.count(registry_names::fold(v.name)))
+                appendValue(lines, v);
+        if (!lines.empty() && !out.ends_with('\n'))
+            out += m_lineEnd;
+        out += withLineEnds(lines, m_lineEnd);
+    }
+
+    for (const RegistryKey& key : m_keys) {
+        if (inSource.count(foldPath(key.path())))
+            continue;
+        if (!out.ends_with('\n'))
+            out += m_lineEnd;
+        if (!out.ends_with(m_lineEnd + m_lineEnd))
+            out += m_lineEnd;
+        std::string block;
+        appendKey(block, key);
+        out += withLineEnds(block, m_lineEnd);
     }
     return out;
 }

@@ -11,6 +11,12 @@
 //   "Empty"=hex(1):
 //   @="default value"
 //
+// A document parsed from text remembers that text: writing it back keeps every
+// line that no change touched byte for byte (comments, blank lines, line ends,
+// a byte order mark, order, the case of names); only changed values are
+// written anew in their place, added values after their key's last line and
+// added keys at the end, in the file's line ends.
+//
 // Key paths start with a root name. Key and value names compare without
 // regard to case and keep the case they were first written with. Strings
 // escape only \ and " (as \\ and \"); any other type, and any string that is
@@ -83,8 +89,23 @@ public:
     friend bool operator==(const RegistryDocument& a, const RegistryDocument& b) { return a.m_keys == b.m_keys; }
 
 private:
+    // One or more lines of the parsed text, with their line ends.
+    struct SourceChunk {
+        enum class Role { Other, Key, Value };
+        std::string text;
+        Role role = Role::Other;
+        CString keyPath;     // Key, Value: the section it belongs to
+        RegistryValue value; // Value: as these lines give it
+    };
+
+    std::string freshText() const;
+    std::string textOverSource() const;
+
     std::vector<RegistryKey> m_keys;
     std::unordered_map<std::string, std::size_t> m_index; // folded path -> position
+    std::vector<SourceChunk> m_source;                      // empty: not parsed, or no header
+    std::string m_byteOrderMark;
+    std::string m_lineEnd = "\n";
 };
 
 struct RegistryDocument::ParseResult {

@@ -1,16 +1,18 @@
 // CWinApp::RegisterShellFileTypes: the desktop learns the document type
 // through the XDG data folder of the user:
-//   mime/packages/<name>.xml                 the type, "*<ext>" files
-//   icons/hicolor/<n>x<n>/mimetypes/...png   the document icon
-//   icons/hicolor/<n>x<n>/apps/<name>.png    the program's icon
-//   applications/<name>-open.desktop         opens such files with this program
+//   mime/packages/<name>.xml                  the type: the template's MIME
+//                                             package, <root>/mime/<id>.xml
+//   icons/hicolor/scalable/mimetypes/...svg   the document icon
+//   icons/hicolor/scalable/apps/<name>.svg    the program's icon
+//   applications/<name>-open.desktop          opens such files with this program
 // and the MIME and desktop-entry caches are refreshed when something changed.
-#include <QBuffer>
+// Nothing is written when a system data folder already has the type and its
+// icon (a package installed them).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -35,8 +37,6 @@ bool writeIfChanged(const QString& path, const QByteArray& content)
     f.write(content);
     return f.commit();
 }
-
-QString xmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
 
 // A value of a desktop entry: backslash escapes for the characters the
 // format reserves.
@@ -70,30 +70,32 @@ QString execArgument(const QString& path)
     return quoted;
 }
 
+// The icon resource's scalable drawing, <root>/icon/<id>.svg, in the hicolor theme.
 bool writeIcon(UINT id, const QString& dataHome, const char* context, const QString& name)
 {
-    const QString ico = framework::resourcePath(QStringLiteral("icon"), id, QStringLiteral("ico"));
-    const QString svg = framework::resourcePath(QStringLiteral("icon"), id, QStringLiteral("svg"));
-    bool changed = false;
-    if (QFile::exists(ico)) {
-        const QIcon icon(ico);
-        for (int size : {16, 32, 48}) {
-            const QPixmap pm = icon.pixmap(QSize(size, size));
-            if (pm.isNull() || pm.width() != size)
-                continue;
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            pm.toImage().save(&buffer, "PNG");
-            changed |= writeIfChanged(QStringLiteral("%1/icons/hicolor/%2x%2/%3/%4.png").arg(dataHome).arg(size).arg(QLatin1String(context), name), png);
+    QFile svg(framework::resourcePath(QStringLiteral("icon"), id, QStringLiteral("svg")));
+    if (!svg.open(QIODevice::ReadOnly))
+        return false;
+    return writeIfChanged(QStringLiteral("%1/icons/hicolor/scalable/%2/%3.svg").arg(dataHome, QLatin1String(context), name),
+                          svg.readAll());
+}
+
+// A system data folder (not the user's own) holds the MIME package and the
+// type's icon at some size.
+bool systemKnowsType(const QString& name, const QString& mimeIcon)
+{
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        if (dir == own || !QFileInfo::exists(dir + QStringLiteral("/mime/packages/") + name + QStringLiteral(".xml")))
+            continue;
+        QDirIterator sizes(dir + QStringLiteral("/icons/hicolor"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (sizes.hasNext()) {
+            const QString icons = sizes.next() + QStringLiteral("/mimetypes/") + mimeIcon;
+            if (QFileInfo::exists(icons + QStringLiteral(".png")) || QFileInfo::exists(icons + QStringLiteral(".svg")))
+                return true;
         }
     }
-    if (QFile::exists(svg)) {
-        QFile f(svg);
-        if (f.open(QIODevice::ReadOnly))
-            changed |= writeIfChanged(QStringLiteral("%1/icons/hicolor/scalable/%2/%3.svg").arg(dataHome, QLatin1String(context), name), f.readAll());
-    }
-    return changed;
+    return false;
 }
 
 void refresh(const QString& tool, const QString& folder)
@@ -116,31 +118,23 @@ void CWinApp::RegisterShellFileTypes(BOOL)
     const QString mimeType = QStringLiteral("application/x-") + name;
     const QString mimeIcon = QStringLiteral("application-x-") + name;
 
-    QString types;
+    if (systemKnowsType(name, mimeIcon))
+        return;
+
+    QByteArray mimeXml;
     QString appTitle;
     for (const auto& t : m_templates) {
-        CString typeId, typeName, ext, title;
-        if (!t->GetDocString(ext, CDocTemplate::filterExt) || !t->GetDocString(typeId, CDocTemplate::regFileTypeId))
+        QFile package(framework::resourcePath(QStringLiteral("mime"), t->GetResourceId(), QStringLiteral("xml")));
+        if (!package.open(QIODevice::ReadOnly))
             continue;
-        t->GetDocString(typeName, CDocTemplate::regFileTypeName);
+        mimeXml = package.readAll();
+        CString title;
         t->GetDocString(title, CDocTemplate::windowTitle);
-        if (appTitle.isEmpty())
-            appTitle = QString::fromStdString(title);
-        types += QStringLiteral("  <!-- %1 -->\n"
-                                "  <mime-type type=\"%2\">\n"
-                                "    <comment>%3</comment>\n"
-                                "    <icon name=\"%4\"/>\n"
-                                "    <glob pattern=\"*%5\"/>\n"
-                                "  </mime-type>\n")
-                     .arg(xmlEscaped(QString::fromStdString(typeId)), mimeType, xmlEscaped(QString::fromStdString(typeName)), mimeIcon,
-                          xmlEscaped(QString::fromStdString(ext).toLower()));
+        appTitle = QString::fromStdString(title);
+        break;
     }
-    if (types.isEmpty())
+    if (mimeXml.isEmpty())
         return;
-    const QByteArray mimeXml = (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n")
-                                + types + QStringLiteral("</mime-info>\n"))
-                                   .toUtf8();
     const bool mimeChanged = writeIfChanged(dataHome + QStringLiteral("/mime/packages/") + name + QStringLiteral(".xml"), mimeXml);
     writeIcon(m_nDocIconId, dataHome, "mimetypes", mimeIcon);
     writeIcon(m_nAppIconId, dataHome, "apps", name);

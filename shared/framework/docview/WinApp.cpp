@@ -3,13 +3,15 @@
 #include "docview/WinApp.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <utility>
 
+#include "core/MessageBox.h"
 #include "core/Registry.h"
 #include "docview/DocTemplate.h"
 #include "docview/Document.h"
@@ -22,9 +24,35 @@
 
 namespace {
 
+// xdg-open, which finds the desktop's handler; failed() runs when there is
+// none: no xdg-open, or it ends with an error (no browser, no handler for the
+// file's type). A handler that keeps xdg-open running is a success.
+void openWithDesktop(const QUrl& url, const std::function<void()>& failed)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) {
+        failed();
+        return;
+    }
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            failed();
+            process->deleteLater();
+        }
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            failed();
+        process->deleteLater();
+    });
+    process->start(xdgOpen, {QString::fromUtf8(url.toEncoded())});
+}
+
 UrlOpener& currentOpener()
 {
-    static UrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    static UrlOpener opener = openWithDesktop;
     return opener;
 }
 
@@ -38,7 +66,7 @@ CString normalized(const CString& path)
 UrlOpener SetUrlOpener(UrlOpener opener)
 {
     if (!opener)
-        opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        opener = openWithDesktop;
     return std::exchange(currentOpener(), std::move(opener));
 }
 
@@ -233,5 +261,6 @@ void CWinApp::WinHelp(std::uintptr_t dwData, UINT nCmd)
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (nCmd == HELP_CONTEXT)
         url.setFragment(QString::number(static_cast<qulonglong>(dwData)));
-    currentOpener()(url);
+    const CString shown = QFileInfo(path).absoluteFilePath().toStdString();
+    currentOpener()(url, [shown] { AfxMessageBox(AfxFormatString1(AfxFrameworkString(AFX_IDP_HELP_NOT_OPENED), shown), MB_ICONWARNING); });
 }

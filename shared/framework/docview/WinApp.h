@@ -58,11 +58,13 @@ public:
     // ---- shell ------------------------------------------------------------
     // Files given on the command line open through OpenDocumentFile.
     void EnableShellOpen() { m_bShellOpen = true; }
-    // Registers each template's file type with the desktop (XDG): a MIME
-    // package for "*<ext>", the document icon in the hicolor theme and a
-    // desktop entry that opens such files with this program. Names derive
-    // from m_pszShellName (desktop entry "<name>-open.desktop", MIME type
-    // "application/x-<name>"). Unchanged files are not rewritten.
+    // Registers the template's file type with the user's desktop (XDG): its
+    // MIME package (resource mime/<template id>.xml), the scalable document
+    // and program icons (icon/<id>.svg) in the hicolor theme and a desktop
+    // entry that opens such files with this program. Names derive from
+    // m_pszShellName (desktop entry "<name>-open.desktop", MIME type
+    // "application/x-<name>"). Unchanged files are not rewritten, and nothing
+    // is written when the system already has the type and its icon.
     void RegisterShellFileTypes(BOOL bCompat = FALSE);
     CString m_pszShellName;
     // The icon resources of the program (frame) and of its documents.
@@ -87,8 +89,9 @@ private:
     DECLARE_MESSAGE_MAP()
 };
 
-// Opens URLs (help) in the desktop's browser; tests install their own.
-using UrlOpener = std::function<bool(const QUrl&)>;
+// Opens URLs (help) in the desktop's browser, calling failed() (perhaps
+// later) when the desktop has nothing to open them with; tests install their own.
+using UrlOpener = std::function<void(const QUrl& url, const std::function<void()>& failed)>;
 UrlOpener SetUrlOpener(UrlOpener opener);
 
 CWinApp* AfxGetApp();

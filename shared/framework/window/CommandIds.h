@@ -55,6 +55,7 @@ constexpr UINT AFX_IDP_FAILED_TO_OPEN_DOC = 0xF003; // %1 = path, %2 = reason
 constexpr UINT AFX_IDP_FAILED_TO_SAVE_DOC = 0xF004; // %1 = path, %2 = reason
 constexpr UINT AFX_IDP_FAILED_TO_CREATE_DOC = 0xF005;
 constexpr UINT AFX_IDP_FILE_DAMAGED = 0xF006; // reason text for a damaged file
+constexpr UINT AFX_IDP_HELP_NOT_OPENED = 0xF107; // %1 = the help file
 constexpr UINT AFX_IDP_PARSE_INT = 0xF110;
 constexpr UINT AFX_IDP_PARSE_INT_RANGE = 0xF111;
 constexpr UINT AFX_IDP_PARSE_STRING_SIZE = 0xF113; // %1 = limit

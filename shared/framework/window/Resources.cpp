@@ -177,6 +177,7 @@ const std::unordered_map<UINT, CString>& builtInStrings()
         {AFX_IDP_FAILED_TO_SAVE_DOC, "Could not save the document \"%1\": %2. The file on disk was left unchanged."},
         {AFX_IDP_FAILED_TO_CREATE_DOC, "Could not create an empty document."},
         {AFX_IDP_FILE_DAMAGED, "the file is damaged"},
+        {AFX_IDP_HELP_NOT_OPENED, "The help cannot be shown: no web browser or other program for HTML files was found.\n\nThe help file is %1"},
         {AFX_IDS_ALLFILTER, "All files (*)"},
         {AFX_IDP_PARSE_INT, "Enter an integer."},
         {AFX_IDP_PARSE_INT_RANGE, "Enter an integer between %1 and %2."},

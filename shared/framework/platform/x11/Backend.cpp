@@ -7,6 +7,7 @@
 #include "platform/dummy/DummyClipboard.h"
 #include "platform/dummy/DummyKeyboardLayout.h"
 #include "platform/dummy/DummyLockKeys.h"
+#include "platform/wayland/SessionClipboard_p.h"
 #include "platform/x11/X11Clipboard_p.h"
 #include "platform/x11/Xkb_p.h"
 
@@ -40,9 +41,14 @@ std::unique_ptr<LockKeys> createLockKeys(const QString& display)
 
 std::unique_ptr<Clipboard> createClipboard(const QString& display)
 {
-    if (auto clipboard = x11::X11Clipboard::create(connectionFor(display)))
-        return clipboard;
-    return std::make_unique<DummyClipboard>();
+    std::unique_ptr<Clipboard> x11 = x11::X11Clipboard::create(connectionFor(display));
+    if (!x11)
+        x11 = std::make_unique<DummyClipboard>();
+    // In a Wayland session the Wayland side is watched too, where it can be.
+    if (display.isEmpty())
+        if (auto wayland = wayland::WaylandClipboardWatch::create())
+            return std::make_unique<wayland::SessionClipboard>(std::move(x11), std::move(wayland));
+    return x11;
 }
 
 } // namespace platform::backend

@@ -1,0 +1,54 @@
+#pragma once
+
+// A Wayland session of its own for end-to-end tests: a headless sway with
+// XWayland, run as an unprivileged user (sway refuses root: as root the
+// tests run it as "nobody" and let their own X clients in with xhost). It
+// ends with every process it started.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+namespace e2e {
+
+class SwaySession {
+public:
+    SwaySession();
+    ~SwaySession();
+    SwaySession(const SwaySession&) = delete;
+    SwaySession& operator=(const SwaySession&) = delete;
+
+    // Empty when the session runs; else why it cannot (a missing program).
+    QString unavailable() const { return m_unavailable; }
+
+    // For programs of this session: WAYLAND_DISPLAY, DISPLAY (XWayland), no
+    // session bus, Qt left to choose its platform.
+    QProcessEnvironment environment() const;
+    QString xDisplay() const { return m_xDisplay; }
+
+    QProcess* start(const QString& program, const QStringList& args = {}, const QProcessEnvironment& env = {});
+    // Runs a client to its end; its standard output.
+    QString run(const QString& program, const QStringList& args, int* exitCode = nullptr);
+    // A sway command ("[title=\"x\"] focus"); true when sway accepted it.
+    bool command(const QString& text);
+    // The title of the focused window.
+    QString focusedTitle();
+    // Waits for a window of this title in sway's tree.
+    bool waitForWindow(const QString& title);
+
+private:
+    bool launch();
+
+    QString m_unavailable;
+    QString m_runtime; // sway's XDG_RUNTIME_DIR, owned by the user sway runs as
+    QString m_waylandSocket;
+    QString m_ipcSocket;
+    QString m_xDisplay;
+    QProcess* m_sway = nullptr;
+    std::vector<std::unique_ptr<QProcess>> m_children;
+};
+
+} // namespace e2e

@@ -1,0 +1,227 @@
+// The spy in a Wayland session (headless sway with XWayland): copies made in
+// native Wayland programs reach it through the Wayland watch, copies made in
+// X11 programs as before, each copy is looked up once although sway bridges
+// it to the other side, and a password manager's copy is never shown.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "glancio-SpyFixture.h"
+#include "glancio-SwaySession.h"
+#include "glancio-XSession.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kNoTrayNotice[] =
+    "Glancio: no tray is running on this desktop, so the spy has no icon. Reach it with \"Glancio --show\", "
+    "\"Glancio --add-word-mode\" and \"Glancio --shutdown\", or the actions of its menu entry.\n";
+
+class GlancioWayland : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!sway.unavailable().isEmpty())
+            GTEST_SKIP() << "no headless Wayland session: " << sway.unavailable().toStdString();
+        ASSERT_TRUE(home.isValid());
+        for (const char* dir : {"config/personal-dictionary", "data", "runtime"})
+            QDir().mkpath(home.filePath(QString::fromLatin1(dir)));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString dictionary = home.filePath(QStringLiteral("data/test.dic"));
+        QFile dic(dictionary);
+        ASSERT_TRUE(dic.open(QIODevice::WriteOnly));
+        dic.write(dictionaryBytes({{"Apple", "яблоко"}, {"Air", "воздух"}}));
+        dic.close();
+        QFile settings(home.filePath(QStringLiteral("config/personal-dictionary/registry.reg")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n\"DefaultDocument\"=\"" +
+                       dictionary.toUtf8() +
+                       "\"\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary]\r\n"
+                       "@=\"\"\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n");
+    }
+
+    void TearDown() override
+    {
+        if (!spy)
+            return;
+        spy->terminate();
+        spy->waitForFinished(5000);
+        // No error line, but the notice a desktop without a tray gets.
+        QByteArray err = spy->readAllStandardError();
+        err.replace(kNoTrayNotice, "");
+        EXPECT_EQ(err, "") << "the spy wrote an error";
+    }
+
+    QProcessEnvironment spyEnvironment() const
+    {
+        QProcessEnvironment env = sway.environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        return env;
+    }
+
+    // The spy, ready once its popup runs and, unless without, its Wayland watch does.
+    void startSpy(bool withWatch = true)
+    {
+        QProcessEnvironment env = spyEnvironment();
+        if (!withWatch)
+            env.insert(QStringLiteral("PATH"), home.filePath(QStringLiteral("no-programs-here")));
+        spy = sway.start(QStringLiteral(GLANCIO_PROGRAM), {}, env);
+        ASSERT_TRUE(waitFor([&] {
+            return QFile::exists(home.filePath(QStringLiteral("runtime/personal-dictionary/glancio-") + sway.xDisplay() +
+                                               QStringLiteral(".socket")));
+        })) << spy->readAllStandardError().toStdString();
+        if (withWatch)
+            ASSERT_TRUE(waitFor([&] { return childRuns(spy->processId(), "wl-paste"); }))
+                << "the spy watches the Wayland clipboard";
+    }
+
+    static bool childRuns(qint64 pid, const QByteArray& program)
+    {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (!children.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(0).endsWith(program))
+                return true;
+        }
+        return false;
+    }
+
+    bool popupVisible()
+    {
+        return !sway.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--name"), QStringLiteral("^Glancio Book$")})
+                    .trimmed()
+                    .isEmpty();
+    }
+
+    // A window of the given program focused: a native Wayland one that
+    // copies `word` on a key, or an X11 one (xmessage).
+    void focusWaylandCopier(const QString& word = QStringLiteral("Apple"))
+    {
+        if (!copier) {
+            copier = sway.start(QStringLiteral(WAYLAND_COPIER_PROGRAM), {word});
+            ASSERT_TRUE(sway.waitForWindow(QStringLiteral("wayland-copier")));
+        }
+        ASSERT_TRUE(sway.command(QStringLiteral("[title=\"wayland-copier\"] focus")));
+        ASSERT_TRUE(waitFor([&] { return sway.focusedTitle() == QLatin1String("wayland-copier"); }));
+    }
+    void focusX11Window()
+    {
+        if (!x11Window) {
+            x11Window = sway.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("x11-window"),
+                                                                QStringLiteral("an X11 program")});
+            ASSERT_TRUE(sway.waitForWindow(QStringLiteral("x11-window")));
+        }
+        ASSERT_TRUE(sway.command(QStringLiteral("[title=\"x11-window\"] focus")));
+        ASSERT_TRUE(waitFor([&] { return sway.focusedTitle() == QLatin1String("x11-window"); }));
+    }
+
+    // wl-copy, after a key press: sway takes a selection only after input.
+    void waylandCopy(const QByteArray& text)
+    {
+        sway.run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")});
+        QProcess copy;
+        copy.setProcessEnvironment(sway.environment());
+        copy.start(QStringLiteral("wl-copy"), {});
+        copy.write(text);
+        copy.closeWriteChannel();
+        ASSERT_TRUE(copy.waitForFinished(5000));
+    }
+    // xclip keeps serving the X11 selection until the next copy.
+    void x11Copy(const QByteArray& text)
+    {
+        QProcess* xclip = sway.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                                               QStringLiteral("clipboard")});
+        xclip->write(text);
+        xclip->closeWriteChannel();
+    }
+    QString x11Clipboard()
+    {
+        return sway.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    }
+    QString waylandTypes()
+    {
+        return sway.run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+    }
+
+    SwaySession sway;
+    QTemporaryDir home;
+    QProcess* spy = nullptr;
+    QProcess* copier = nullptr;
+    QProcess* x11Window = nullptr;
+};
+
+TEST_F(GlancioWayland, AWaylandCopyWhileAWaylandWindowHasTheFocusBringsUpThePopup)
+{
+    focusWaylandCopier();
+    startSpy();
+    focusWaylandCopier();
+    waylandCopy("Apple");
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "a word copied with wl-copy";
+
+    // Away from the popup, then a copy by the Qt program itself.
+    focusWaylandCopier(); // the popup, deactivated, hides
+    ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
+    sway.run(QStringLiteral("wtype"), {QStringLiteral("c")});
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "a word copied in a Qt program on Wayland";
+}
+
+TEST_F(GlancioWayland, AnX11CopyStillBringsUpThePopupAndEachCopyIsLookedUpOnce)
+{
+    startSpy();
+    focusX11Window();
+    x11Copy("Air");
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "a word copied in an X11 program";
+    // sway hands it to the Wayland side too: that is not a second copy.
+    ASSERT_TRUE(waitFor([&] { return waylandTypes().contains(QLatin1String("text/plain")); }));
+
+    // A Wayland copy, bridged to X11 once an X11 window has the focus.
+    focusWaylandCopier();
+    ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
+    waylandCopy("Apple");
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    focusWaylandCopier();
+    ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
+    focusX11Window();
+    // Read through the bridge twice: the spy's own read of it has ended too.
+    ASSERT_TRUE(waitFor([&] { return x11Clipboard() == QLatin1String("Apple"); }));
+    ASSERT_EQ(x11Clipboard(), QLatin1String("Apple"));
+    EXPECT_FALSE(popupVisible()) << "the bridged copy is not looked up again";
+}
+
+TEST_F(GlancioWayland, APasswordManagersCopyShowsNothing)
+{
+    focusWaylandCopier(QStringLiteral("Apple"));
+    startSpy();
+    focusWaylandCopier();
+    sway.run(QStringLiteral("wtype"), {QStringLiteral("s")});
+    ASSERT_TRUE(waitFor([&] { return waylandTypes().contains(QLatin1String("x-kde-passwordManagerHint")); }));
+    // The watch handles copies in order: one copied after it is seen after it.
+    waylandCopy("Air");
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    focusWaylandCopier();
+    ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
+    sway.run(QStringLiteral("wtype"), {QStringLiteral("s")});
+    ASSERT_TRUE(waitFor([&] { return waylandTypes().contains(QLatin1String("x-kde-passwordManagerHint")); }));
+    ASSERT_TRUE(waitFor([&] { return !waylandTypes().isEmpty(); }));
+    EXPECT_FALSE(popupVisible()) << "a copy marked secret is not looked up";
+}
+
+TEST_F(GlancioWayland, WithoutTheWatchTheSpyFallsBackToX11Quietly)
+{
+    startSpy(/*withWatch=*/false);
+    EXPECT_FALSE(childRuns(spy->processId(), "wl-paste"));
+    focusX11Window();
+    x11Copy("Air");
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); }));
+}
+
+} // namespace
+} // namespace e2e
