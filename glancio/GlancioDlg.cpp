@@ -3,10 +3,14 @@
 #include <QApplication>
 
 #include <QCursor>
+#include <QFocusEvent>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -17,8 +21,10 @@
 #include "core/Exceptions.h"
 #include "core/MessageBox.h"
 #include "platform/Clipboard.h"
+#include "platform/DesktopActivity.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Process.h"
+#include "platform/WindowFrame.h"
 #include "window/DataExchange.h"
 #include "window/Menu.h"
 #include "window/PaintDC.h"
@@ -38,6 +44,9 @@ const POINT kWindowShape[] = {
     {0, 16}, {8, 161}, {262, 161}, {267, 14}, {262, 7}, {234, 2}, {192, 0}, {135, 6},
     {129, 10}, {125, 6}, {88, 1}, {90, 1}, {42, 0}, {9, 5}, {0, 12},
 };
+
+// Where the window manager does not tell its caption's height.
+constexpr int kDefaultCaptionHeight = 19;
 
 constexpr int kBackgroundWidth = 268;
 constexpr int kBackgroundHeight = 162;
@@ -68,6 +77,46 @@ bool FileExists(const CString& path)
     struct stat st{};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// A click that brings the focus into a text field selects its whole text, so
+// that what the user types next replaces it.
+class SelectAllOnFocusingClick : public QObject {
+public:
+    explicit SelectAllOnFocusingClick(QAbstractScrollArea* field) : m_field(field)
+    {
+        field->installEventFilter(this);
+        field->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        switch (ev->type()) {
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(ev)->reason();
+            m_pending = reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason;
+            break;
+        }
+        case QEvent::FocusOut:
+        case QEvent::KeyPress:
+            m_pending = false;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_pending && obj == m_field->viewport()) {
+                m_pending = false;
+                if (auto* text = qobject_cast<QTextEdit*>(m_field))
+                    text->selectAll();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QAbstractScrollArea* m_field;
+    bool m_pending = false;
+};
 
 CString countText(int count)
 {
@@ -176,6 +225,15 @@ BOOL CGlancioDlg::OnInitDialog()
     m_clipboardWatch = QObject::connect(&platform::Clipboard::instance(), &platform::Clipboard::textChanged, widget(),
                                         [this](const QString& text) { OnDrawClipboard(text); });
 
+    auto& desktop = platform::DesktopActivity::instance();
+    m_pressWatch = QObject::connect(&desktop, &platform::DesktopActivity::buttonPressed, widget(),
+                                    [this](quintptr window) { OnDesktopButtonPress(window); });
+    m_activeWindowWatch = QObject::connect(&desktop, &platform::DesktopActivity::activeWindowChanged, widget(),
+                                           [this](quintptr window) { OnActiveWindowChanged(window); });
+    // The modal run is the program's only loop, but it must not shut out the
+    // tray icon: its clicks and menu work while the popup is up.
+    widget()->setWindowModality(Qt::NonModal);
+
     if (m_hIcon)
         widget()->setWindowIcon(*m_hIcon);
 
@@ -203,6 +261,9 @@ BOOL CGlancioDlg::OnInitDialog()
     m_tooltip.Activate(TRUE);
     m_tooltip.AddTool(&m_btnAdd, IDS_INSERT_WORD);
 
+    if (auto* field = qobject_cast<QTextEdit*>(GetDlgItemWidget(IDC_TRANSLATION)))
+        m_selectAllOnClick = std::make_unique<SelectAllOnFocusingClick>(field);
+
     ApplyColors();
     // The size-all cursor of the background (OnSetCursor): the widget shows it
     // wherever no control sets its own.
@@ -219,24 +280,57 @@ BOOL CGlancioDlg::PreTranslateMessage(MSG* pMsg)
 BOOL CGlancioDlg::DestroyWindow()
 {
     QObject::disconnect(m_clipboardWatch);
+    QObject::disconnect(m_pressWatch);
+    QObject::disconnect(m_activeWindowWatch);
     return CDialog::DestroyWindow();
 }
 
 CPoint CGlancioDlg::PopupCorner()
 {
-    // The client area of a full-screen window: the primary screen without its panels.
+    // The client area of a full-screen window: the primary screen without its
+    // panels, less a caption, so the whole book stands above the panels.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    return {area.x() + area.width() - 280, area.y() + area.height() - 150};
+    const int caption = platform::WindowFrame::instance().CaptionHeight().value_or(kDefaultCaptionHeight);
+    return {area.x() + area.width() - 280, area.y() + area.height() - caption - 150};
 }
 
 void CGlancioDlg::OnIconLButtonDown()
 {
+    ShowPopup(Activation::take);
+}
+
+void CGlancioDlg::ShowPopup(Activation activation)
+{
     m_strCount = countText(m_terms.GetCount());
     const CPoint corner = PopupCorner();
-    SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-    SetForegroundWindow();
+    const UINT activate = activation == Activation::take ? 0 : SWP_NOACTIVATE;
+    SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | activate);
+    if (activation == Activation::take)
+        SetForegroundWindow();
     UpdateData(FALSE);
+}
+
+bool CGlancioDlg::IsOwnWindow(quintptr window)
+{
+    // Only windows that exist already: winId() would make one.
+    const auto windows = QGuiApplication::allWindows();
+    return window && std::any_of(windows.begin(), windows.end(), [window](QWindow* w) {
+        return w->handle() && w->winId() == window;
+    });
+}
+
+void CGlancioDlg::OnDesktopButtonPress(quintptr window)
+{
+    // A press on the tray icon or the tray menu is the spy's own.
+    if (IsWindowVisible() && !IsOwnWindow(window))
+        ShowWindow(SW_HIDE);
+}
+
+void CGlancioDlg::OnActiveWindowChanged(quintptr window)
+{
+    if (IsWindowVisible() && !IsOwnWindow(window))
+        ShowWindow(SW_HIDE);
 }
 
 void CGlancioDlg::OnIconRButtonDown()
@@ -365,12 +459,12 @@ void CGlancioDlg::OnDrawClipboard(const QString& text)
         m_strTranslation = translation;
     m_strWord = found ? match->term : TermLookup::Cleaned(copied);
     if (found) {
-        OnIconLButtonDown();
+        ShowPopup(Activation::leave);
     } else {
         m_strTranslation.clear();
         if (m_bAddWordMode) {
             m_strTranslation = SuggestTranslation(m_strWord);
-            OnIconLButtonDown();
+            ShowPopup(Activation::leave);
         }
     }
     UpdateData(FALSE);

@@ -80,6 +80,15 @@ protected:
     void ApplyColors();
     // Where every show puts the popup.
     static CPoint PopupCorner();
+    // A lookup shows the popup without taking the keyboard from the program
+    // the user works in; a tray click, which is input to the spy, activates it.
+    enum class Activation { take, leave };
+    void ShowPopup(Activation activation);
+    // Until it is activated, a popup shown by a lookup hides on a click
+    // outside it or when another window becomes active.
+    void OnDesktopButtonPress(quintptr window);
+    void OnActiveWindowChanged(quintptr window);
+    static bool IsOwnWindow(quintptr window);
 
     CHoverBitmapButton m_btnAdd;
     CString m_strWord;
@@ -104,6 +113,9 @@ protected:
     TermLookup m_lookup{m_terms};
     std::unique_ptr<TranslationSuggester> m_suggester; // opened at the first word the map lacks
     QMetaObject::Connection m_clipboardWatch;
+    std::unique_ptr<QObject> m_selectAllOnClick; // the translation field's
+    QMetaObject::Connection m_pressWatch;
+    QMetaObject::Connection m_activeWindowWatch;
 
     friend class GlancioDlgProbe; // tests look at the members
 

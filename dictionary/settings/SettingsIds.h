@@ -4,6 +4,7 @@
 #include "core/Types.h"
 
 constexpr UINT IDS_SETTINGS_CAPTION = 1;  // "Установки Словаря"
+constexpr UINT IDS_AUTOSTART_REFUSED = 2; // %1 = the spy's program path
 constexpr UINT IDD_STARTUP_PAGE = 149;
 constexpr UINT IDD_PROGRAM_PAGE = 163;
 constexpr UINT IDI_STARTUP_PAGE = 175;

@@ -2,7 +2,10 @@
 
 #include "RegistrySettings.h"
 #include "SettingsIds.h"
+#include "core/AutostartFolder.h"
+#include "core/MessageBox.h"
 #include "window/DataExchange.h"
+#include "window/Resources.h"
 
 IMPLEMENT_DYNAMIC(CStartupPage, CPropertyPage)
 
@@ -33,6 +36,26 @@ BOOL CStartupPage::OnInitDialog()
 }
 
 void CStartupPage::OnRunAtStartup() {}
+
+BOOL CStartupPage::OnApply()
+{
+    UpdateData(TRUE);
+    if (m_bRunAtStartup == 1 && !SpyPathCanStart())
+        return FALSE; // the sheet stays open on this page
+    return CPropertyPage::OnApply();
+}
+
+bool CStartupPage::SpyPathCanStart()
+{
+    CString program;
+    // A value that cannot be read is the store's to report, in EnableAutoStart.
+    if (!theSettings.ReadString("Glancio program path", program) || AutostartFolder::refusal(program).isEmpty())
+        return true;
+    CString format;
+    AfxLoadString(IDS_AUTOSTART_REFUSED, format);
+    AfxMessageBox(AfxFormatString1(format, program), MB_OK | MB_ICONWARNING);
+    return false;
+}
 
 void CStartupPage::OnOK()
 {

@@ -17,7 +17,11 @@ protected:
     // CDialog
     BOOL OnInitDialog() override;
     // CPropertyPage
+    BOOL OnApply() override;
     void OnOK() override;
+
+    // False, after telling the user, when no desktop would start the spy's path.
+    bool SpyPathCanStart();
 
     void OnRunAtStartup();
 

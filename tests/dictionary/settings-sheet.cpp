@@ -463,6 +463,26 @@ TEST_F(SettingsSheetTest, StartupPageWritesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(m_boxes.shown().empty());
 }
 
+TEST_F(SettingsSheetTest, StartupPageRefusesAProgramPathNoLauncherStarts)
+{
+    Install("\"Glancio program path\"=\"/opt/50%=half/Glancio\"\n" + kStored.substr(kSpyPath.size()));
+    Run([&](const Sheet& sheet) {
+        sheet.ShowTab(1);
+        sheet.Check(1028)->click();
+        sheet.Ok();
+        ASSERT_EQ(m_boxes.shown().size(), 1u);
+        EXPECT_NE(m_boxes.shown()[0].text.find("/opt/50%=half/Glancio"), CString::npos) << m_boxes.shown()[0].text;
+        EXPECT_NE(m_boxes.shown()[0].text.find("и «%», и «=»"), CString::npos) << m_boxes.shown()[0].text;
+        EXPECT_EQ(QApplication::activeModalWidget(), sheet.window) << "the sheet stays open on the page";
+        EXPECT_EQ(sheet.Tabs()->currentIndex(), 1);
+        sheet.Check(1028)->click();
+        sheet.Ok();
+    });
+    EXPECT_FALSE(QFile::exists(test::SpyEntryPath()));
+    EXPECT_FALSE(theSettings.m_bAutoStart);
+    EXPECT_EQ(m_boxes.shown().size(), 1u);
+}
+
 TEST_F(SettingsSheetTest, EnterConfirmsUnlessAButtonHasTheFocus)
 {
     m_fileAnswer = std::nullopt;

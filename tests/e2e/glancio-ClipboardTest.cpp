@@ -19,6 +19,7 @@ protected:
         SpyTest::SetUp();
         ASSERT_TRUE(x.startWindowManager());
         ASSERT_TRUE(x.startTrayHost());
+        measureCaption();
         // English and Russian layout groups, as a Russian user has them.
         int rc = -1;
         x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}, &rc);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 
 namespace e2e {
 
@@ -132,6 +133,12 @@ void SpyTest::TearDown()
     const QByteArray err = spy ? spy->readAllStandardError() : QByteArray();
     if (!err.isEmpty())
         std::fprintf(stderr, "spy's standard error:\n%s\n", err.constData());
+    for (const QString& line : QString::fromUtf8(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const bool allowed = std::any_of(allowedErrors.begin(), allowedErrors.end(), [&](const QString& pattern) {
+            return QRegularExpression(pattern).match(line).hasMatch();
+        });
+        EXPECT_TRUE(allowed) << "unexpected error line of the spy: " << line.toStdString();
+    }
 }
 
 void SpyTest::writeSettings(const std::optional<QString>& documentPath, const QString& editorPath)
@@ -213,8 +220,46 @@ QPoint SpyTest::corner() const
     static const QRegularExpression re(QStringLiteral(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))"));
     const auto m = re.match(out);
     if (!m.hasMatch())
-        return {1024 - 280, 768 - 150};
-    return {m.captured(1).toInt() + m.captured(3).toInt() - 280, m.captured(2).toInt() + m.captured(4).toInt() - 150};
+        return {1024 - 280, 768 - caption - 150};
+    return {m.captured(1).toInt() + m.captured(3).toInt() - 280,
+            m.captured(2).toInt() + m.captured(4).toInt() - caption - 150};
+}
+
+void SpyTest::measureCaption()
+{
+    focusOtherWindow();
+    const QStringList ids = x.findWindows(QStringLiteral("^xmessage$"));
+    ASSERT_FALSE(ids.isEmpty());
+    // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
+    static const QRegularExpression re(QStringLiteral(R"(=\s*\d+,\s*\d+,\s*(\d+),\s*\d+)"));
+    QRegularExpressionMatch m;
+    waitFor([&] {
+        m = re.match(x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), ids.first(), QStringLiteral("_NET_FRAME_EXTENTS")}));
+        return m.hasMatch();
+    }, 3s);
+    if (m.hasMatch())
+        caption = m.captured(1).toInt();
+}
+
+bool SpyTest::startTypingWindow()
+{
+    typing = x.start(QStringLiteral(TYPING_WINDOW_PROGRAM));
+    typed.clear();
+    return waitFor([&] {
+        const QStringList ids = x.findWindows(QStringLiteral("^typing window$"));
+        if (ids.isEmpty())
+            return false;
+        typingWindow = ids.first();
+        return x.focusedWindow() == typingWindow;
+    });
+}
+
+QString SpyTest::typedText()
+{
+    const QStringList lines = QString::fromUtf8(typing->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        typed = lines.last();
+    return typed;
 }
 
 void SpyTest::focusOtherWindow()

@@ -34,8 +34,13 @@ protected:
     bool waitForTrayIcon(QPoint* centre);
     bool popupVisible();
     WindowGeometry popupGeometry();
-    // Where the popup is placed: (W - 280, H - 150) of the primary screen's work area.
+    // Where the popup is placed: (W - 280, H - 150), W and H the work area's
+    // size less, for H, a caption's height (measured by measureCaption).
     QPoint corner() const;
+    // Opens another program's window and reads the top of the frame the
+    // window manager gives it. Call once the window manager runs, before
+    // the popup is shown: the new window takes the focus.
+    void measureCaption();
     // A window of another program to click on, so the popup loses activation.
     void focusOtherWindow();
     // Right-clicks the tray icon until the spy's menu is shown; its geometry.
@@ -43,12 +48,23 @@ protected:
     // Chooses item `index` (0-based, the separator counts) of the shown menu.
     void chooseMenuItem(const WindowGeometry& menu, int index, int items = 4);
     QString artifactPath(const QString& name) const;
+    // Another program's window that has the keyboard: what was typed into
+    // it so far (its last report) and its window id.
+    bool startTypingWindow();
+    QString typedText();
+
+    // Lines the spy may write on standard error; any other fails the test.
+    QStringList allowedErrors;
 
     XSession x;
     QTemporaryDir home;
     QString dictionaryPath;
     QProcess* spy = nullptr;
     QProcess* other = nullptr;
+    QProcess* typing = nullptr;
+    QString typingWindow;
+    QString typed;
+    int caption = 19;
 };
 
 } // namespace e2e

@@ -17,6 +17,7 @@ protected:
         SpyTest::SetUp();
         ASSERT_TRUE(x.startWindowManager());
         ASSERT_TRUE(x.paintDesktop());
+        measureCaption();
     }
 
 };

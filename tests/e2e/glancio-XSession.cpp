@@ -119,18 +119,24 @@ QString XSession::run(const QString& program, const QStringList& args, int* exit
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-bool XSession::startWindowManager()
+bool XSession::startWindowManager(WindowManager which)
 {
-    // IceWM without its own task bar, so that trayer is the only tray host.
-    m_wmConfig = QDir::tempPath() + QStringLiteral("/glancio-e2e-icewm-") + m_display.mid(1);
-    QDir().mkpath(m_wmConfig);
-    QFile prefs(m_wmConfig + QStringLiteral("/preferences"));
-    if (prefs.open(QIODevice::WriteOnly))
-        prefs.write("ShowTaskBar=0\nTaskBarShowTray=0\nDesktopBackgroundColor=\"#3a6ea5\"\n");
-    prefs.close();
-    QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("ICEWM_PRIVCFG"), m_wmConfig);
-    QProcess* wm = start(QStringLiteral("icewm"), {}, env);
+    QProcess* wm = nullptr;
+    if (which == WindowManager::openbox) {
+        // Its own defaults: no configuration of the user's is read.
+        wm = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    } else {
+        // IceWM without its own task bar, so that trayer is the only tray host.
+        m_wmConfig = QDir::tempPath() + QStringLiteral("/glancio-e2e-icewm-") + m_display.mid(1);
+        QDir().mkpath(m_wmConfig);
+        QFile prefs(m_wmConfig + QStringLiteral("/preferences"));
+        if (prefs.open(QIODevice::WriteOnly))
+            prefs.write("ShowTaskBar=0\nTaskBarShowTray=0\nDesktopBackgroundColor=\"#3a6ea5\"\n");
+        prefs.close();
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("ICEWM_PRIVCFG"), m_wmConfig);
+        wm = start(QStringLiteral("icewm"), {}, env);
+    }
     if (wm->state() != QProcess::Running)
         return false;
     return waitFor([&] {
@@ -140,18 +146,33 @@ bool XSession::startWindowManager()
     });
 }
 
+QString XSession::focusedWindow()
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed();
+}
+
 bool XSession::startTrayHost()
 {
-    m_trayer = start(QStringLiteral("trayer"),
-                     {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                      QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
-                      QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
-                      QStringLiteral("--transparent"), QStringLiteral("false"), QStringLiteral("--tint"),
-                      QStringLiteral("0x303030")});
-    if (m_trayer->state() != QProcess::Running)
-        return false;
-    return waitFor([&] { return !findWindowsByClass(QStringLiteral("^trayer$")).isEmpty(); });
+    // Now and then trayer's panel window stays unmapped when it comes up
+    // right after the window manager; a second start maps it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (m_trayer && m_trayer->state() != QProcess::NotRunning) {
+            m_trayer->terminate();
+            m_trayer->waitForFinished(3000);
+        }
+        m_trayer = start(QStringLiteral("trayer"),
+                         {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                          QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+                          QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true"),
+                          QStringLiteral("--transparent"), QStringLiteral("false"), QStringLiteral("--tint"),
+                          QStringLiteral("0x303030")});
+        if (m_trayer->state() != QProcess::Running)
+            return false;
+        if (waitFor([&] { return !findWindowsByClass(QStringLiteral("^trayer$")).isEmpty(); }, 4s))
+            return true;
+    }
+    return false;
 }
 
 void XSession::stopTrayHost()

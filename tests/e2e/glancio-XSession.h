@@ -26,6 +26,8 @@ struct WindowGeometry {
     bool valid() const { return width > 0 && height > 0; }
 };
 
+enum class WindowManager { icewm, openbox };
+
 class XSession {
 public:
     XSession();
@@ -38,7 +40,10 @@ public:
     // The environment for programs on this display (the test's XDG folders, xcb).
     QProcessEnvironment environment() const;
 
-    bool startWindowManager();
+    // IceWM or openbox at their defaults; true once it manages the screen.
+    bool startWindowManager(WindowManager wm = WindowManager::icewm);
+    // The window that has the keyboard focus, as xdotool names it.
+    QString focusedWindow();
     // trayer at the bottom right; true once its window is mapped.
     bool startTrayHost();
     void stopTrayHost();

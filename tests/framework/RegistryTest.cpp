@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 
 #include "ConfigHomeTest.h"
 #include "MessageBoxRecorder.h"
+#include "core/AutostartFolder.h"
 #include "core/Registry.h"
 
 namespace {
@@ -325,7 +327,7 @@ TEST_F(RegistryTest, RunKeyValuesAreAutostartEntries)
     ASSERT_EQ(setString(run, "Glancio.exe", program), ERROR_SUCCESS);
     const std::string entry = readFile(autostartPath("Glancio.exe"));
     EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\nExec=\"/opt/My Apps/Gl\\\\\"an\\\\`cio\\\\$HOME%%d\\\\\\\\x\"\n"), std::string::npos)
+    EXPECT_NE(entry.find("\nExec=env \"/opt/My Apps/Gl\\\\\"an\\\\`cio\\\\$HOME%%d\\\\\\\\x\"\n"), std::string::npos)
         << entry;
     EXPECT_NE(entry.find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos);
     EXPECT_NE(entry.find("\nX-KDE-autostart-after=panel\n"), std::string::npos);
@@ -350,6 +352,53 @@ TEST_F(RegistryTest, RunKeyValuesAreAutostartEntries)
     EXPECT_EQ(setString(run, "", "/bin/x"), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(setString(run, "a/b", "/bin/x"), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(setString(run, "Glancio.exe", ""), ERROR_INVALID_PARAMETER);
+}
+
+// The written entry, started as the desktop starts it (GLib's launcher), runs
+// the program whatever its path holds; a path no launcher can start is refused.
+struct ProgramFolder {
+    const char* label;
+    const char* folder; // below the test's home
+};
+
+class AutostartLaunchTest : public RegistryTest, public testing::WithParamInterface<ProgramFolder> {};
+
+TEST_P(AutostartLaunchTest, WrittenEntryStartsTheProgram)
+{
+    const QString gio = QStandardPaths::findExecutable("gio");
+    ASSERT_FALSE(gio.isEmpty()) << "gio (libglib2.0-bin) is needed";
+    const QString folder = m_home.path() + "/" + QString::fromUtf8(GetParam().folder);
+    const QString program = folder + "/Glancio";
+    writeFile(program, "#!/bin/sh\n: > \"$STARTED_MARKER\"\n");
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const AutostartFolder autostart(m_home.path() + "/autostart");
+    ASSERT_EQ(AutostartFolder::refusal(program.toStdString()), QString());
+    ASSERT_EQ(autostart.add("Glancio.exe", program.toStdString()), QString());
+    EXPECT_EQ(autostart.program("Glancio.exe"), program.toStdString());
+
+    const QString marker = m_home.path() + "/started";
+    QProcess launch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("STARTED_MARKER", marker);
+    launch.setProcessEnvironment(env);
+    launch.start(gio, {"launch", autostart.entryPath("Glancio.exe")});
+    ASSERT_TRUE(launch.waitForFinished());
+    EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); })) << "the program did not start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, AutostartLaunchTest,
+                         testing::Values(ProgramFolder{"Plain", "bin"}, ProgramFolder{"Percent", "100% sure"},
+                                         ProgramFolder{"FieldCodes", "a%f%u%%b"},
+                                         ProgramFolder{"ShellCharacters", "My \"Apps\" `x` $HOME \\ 'q'"},
+                                         ProgramFolder{"EqualsWithoutPercent", "a=b"}),
+                         [](const testing::TestParamInfo<ProgramFolder>& info) { return std::string(info.param.label); });
+
+TEST(AutostartFolder, RefusesAPathNoLauncherStarts)
+{
+    EXPECT_FALSE(AutostartFolder::refusal("/opt/50%=half/Glancio").isEmpty());
+    EXPECT_FALSE(AutostartFolder().add("Glancio.exe", "/opt/50%=half/Glancio").isEmpty());
 }
 
 TEST_F(RegistryTest, HiddenOrDisabledAutostartEntriesAreAbsent)

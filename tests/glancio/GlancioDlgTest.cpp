@@ -76,7 +76,8 @@ protected:
     static QPoint corner()
     {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        return {area.x() + area.width() - 280, area.y() + area.height() - 150};
+        // Without a window manager that tells it, a caption is 19 pixels high.
+        return {area.x() + area.width() - 280, area.y() + area.height() - 19 - 150};
     }
 
     spytest::FakePlatform fake;
@@ -299,6 +300,45 @@ TEST_F(GlancioDlgTest, KnownWordShowsThePopupInEitherMode)
         fake.clipboard.InjectText(QStringLiteral("cat"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
         EXPECT_EQ(probe.translation(), "кот");
+    });
+}
+
+TEST_F(GlancioDlgTest, ALookupShowsWithoutActivatingAndHidesOnAPressOrActivationElsewhere)
+{
+    run([&] {
+        fake.clipboard.InjectText(QStringLiteral("apple"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_TRUE(probe.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+        const quintptr own = probe.window()->winId();
+
+        // Presses on the spy's own windows (popup, tray icon, menu) keep it.
+        fake.desktop.InjectButtonPress(own);
+        fake.desktop.InjectActiveWindow(own);
+        EXPECT_TRUE(visible());
+        fake.desktop.InjectButtonPress(own + 1);
+        EXPECT_FALSE(visible()) << "a press outside hides it";
+
+        fake.clipboard.InjectText(QStringLiteral("cat"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        fake.desktop.InjectActiveWindow(0);
+        EXPECT_FALSE(visible()) << "the focus going to no window hides it";
+
+        // A tray click is input to the spy: it shows the popup activated.
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        EXPECT_FALSE(probe.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    });
+}
+
+TEST_F(GlancioDlgTest, TheCornerKeepsTheWholeBookAboveTheWorkAreasBottom)
+{
+    fake.frame.SetCaptionHeight(27);
+    run([&] {
+        clickTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(probe.window()->pos(), QPoint(area.right() + 1 - 280, area.bottom() + 1 - 27 - 150));
+        EXPECT_LE(probe.window()->pos().y() + 161, area.bottom() + 1);
     });
 }
 

@@ -89,10 +89,14 @@ FakePlatform::FakePlatform()
     platform::NotificationArea::setInstance(&tray);
     platform::Clipboard::setInstance(&clipboard);
     platform::KeyboardLayout::setInstance(&keyboard);
+    platform::DesktopActivity::setInstance(&desktop);
+    platform::WindowFrame::setInstance(&frame);
 }
 
 FakePlatform::~FakePlatform()
 {
+    platform::WindowFrame::setInstance(nullptr);
+    platform::DesktopActivity::setInstance(nullptr);
     platform::KeyboardLayout::setInstance(nullptr);
     platform::Clipboard::setInstance(nullptr);
     platform::NotificationArea::setInstance(nullptr);

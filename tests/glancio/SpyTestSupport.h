@@ -13,7 +13,9 @@
 
 #include "core/String.h"
 #include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyDesktopActivity.h"
 #include "platform/dummy/DummyKeyboardLayout.h"
+#include "platform/dummy/DummyWindowFrame.h"
 #include "platform/dummy/FakeNotificationArea.h"
 
 namespace spytest {
@@ -33,6 +35,8 @@ struct FakePlatform {
     platform::FakeNotificationArea tray;
     platform::DummyClipboard clipboard;
     platform::DummyKeyboardLayout keyboard{{QStringLiteral("us"), QStringLiteral("ru")}};
+    platform::DummyDesktopActivity desktop;
+    platform::DummyWindowFrame frame;
     FakePlatform();
     ~FakePlatform();
 };

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr std::string_view kEnvPrefix = "env ";
+
 // The desktop entry escapes of string values.
 std::string escapeString(std::string_view s)
 {
@@ -82,8 +84,10 @@ QString AutostartFolder::entryPath(std::string_view name) const
 std::string AutostartFolder::execValue(std::string_view program)
 {
     // Quoting rule of Exec=: inside double quotes, " ` $ and \ take a
-    // backslash; % is doubled so that no field code is seen.
-    std::string quoted = "\"";
+    // backslash; % is doubled so that no field code is seen. GLib looks the
+    // program up before it expands %%, so a path with % is not the program
+    // itself but env's argument.
+    std::string quoted = program.find('%') != std::string_view::npos ? std::string(kEnvPrefix) + "\"" : "\"";
     for (char c : program) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
@@ -97,7 +101,9 @@ std::string AutostartFolder::execValue(std::string_view program)
 
 CString AutostartFolder::programFromExec(std::string_view value)
 {
-    const std::string exec = unescapeString(value);
+    std::string exec = unescapeString(value);
+    if (exec.starts_with(kEnvPrefix) && exec.size() > kEnvPrefix.size() && exec[kEnvPrefix.size()] == '"')
+        exec.erase(0, kEnvPrefix.size());
     if (exec.size() >= 2 && exec.front() == '"') {
         std::string program;
         std::size_t i = 1;
@@ -154,12 +160,23 @@ std::optional<CString> AutostartFolder::program(std::string_view name) const
     return programFromExec(*exec);
 }
 
+QString AutostartFolder::refusal(std::string_view program)
+{
+    // With a % the entry runs the program through env (see execValue), and
+    // env takes an argument holding = for a variable to set.
+    if (program.find('%') != std::string_view::npos && program.find('=') != std::string_view::npos)
+        return QStringLiteral("a program path holding both % and = cannot be started by the desktop's launchers");
+    return {};
+}
+
 QString AutostartFolder::add(std::string_view name, std::string_view program) const
 {
     if (!isValidName(name))
         return QStringLiteral("the name is not a file name");
     if (program.empty())
         return QStringLiteral("the program path is empty");
+    if (const QString refused = refusal(program); !refused.isEmpty())
+        return refused;
     if (!QDir().mkpath(m_path))
         return QStringLiteral("the folder %1 cannot be created").arg(m_path);
 

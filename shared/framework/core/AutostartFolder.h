@@ -30,6 +30,10 @@ public:
     // a missing, hidden or disabled entry.
     std::optional<CString> program(std::string_view name) const;
 
+    // Why no desktop launcher would start the program at that path; empty
+    // when an entry for it works.
+    static QString refusal(std::string_view program);
+
     // Writes the entry in place of any old one. An empty error means success.
     QString add(std::string_view name, std::string_view program) const;
     // True when an entry was there and is gone.

@@ -191,6 +191,13 @@ bool CWndBridge::eventFilter(QObject* obj, QEvent* ev)
         return false;
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(ev);
+        if (m_dragging) {
+            if (me->buttons() & Qt::LeftButton)
+                w->move(me->globalPosition().toPoint() - m_dragOffset);
+            else
+                m_dragging = false;
+            return true;
+        }
         return send(WM_MOUSEMOVE, keyFlags(me->buttons(), me->modifiers()), pointParam(me->position().toPoint()));
     }
     case QEvent::MouseButtonPress:
@@ -208,15 +215,24 @@ bool CWndBridge::eventFilter(QObject* obj, QEvent* ev)
                 LRESULT hit = HTCLIENT;
                 const QPoint g = me->globalPosition().toPoint();
                 send(WM_NCHITTEST, 0, MAKELPARAM(g.x(), g.y()), &hit);
-                if (hit == HTCAPTION && w->windowHandle()) {
-                    w->windowHandle()->startSystemMove();
+                if (hit == HTCAPTION) {
+                    // The window moves itself: a window manager's move grabs
+                    // the keyboard, and the window would lose its activation,
+                    // as a caption drag never makes it.
+                    m_dragOffset = g - w->pos();
+                    m_dragging = true;
                     return true;
                 }
             }
             return send(left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, flags, pt);
         }
-        if (ev->type() == QEvent::MouseButtonRelease)
+        if (ev->type() == QEvent::MouseButtonRelease) {
+            if (left && m_dragging) {
+                m_dragging = false;
+                return true;
+            }
             return send(left ? WM_LBUTTONUP : WM_RBUTTONUP, flags, pt);
+        }
         return left && send(WM_LBUTTONDBLCLK, flags, pt);
     }
     default:

@@ -6,6 +6,7 @@
 // filter offers every key press to PreTranslateMessage first.
 #include <QMetaObject>
 #include <QObject>
+#include <QPoint>
 
 #include "window/Messages.h"
 
@@ -22,6 +23,9 @@ public:
 
     CWnd* m_owner;
     QMetaObject::Connection m_destroyed;
+    // A drag by the caption (WM_NCHITTEST answered HTCAPTION).
+    bool m_dragging = false;
+    QPoint m_dragOffset;
 };
 
 namespace afx {

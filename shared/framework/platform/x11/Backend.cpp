@@ -5,10 +5,14 @@
 
 #include "platform/Backend_p.h"
 #include "platform/dummy/DummyClipboard.h"
+#include "platform/dummy/DummyDesktopActivity.h"
 #include "platform/dummy/DummyKeyboardLayout.h"
 #include "platform/dummy/DummyLockKeys.h"
+#include "platform/dummy/DummyWindowFrame.h"
 #include "platform/wayland/SessionClipboard_p.h"
 #include "platform/x11/X11Clipboard_p.h"
+#include "platform/x11/X11DesktopActivity_p.h"
+#include "platform/x11/X11WindowFrame_p.h"
 #include "platform/x11/Xkb_p.h"
 
 namespace platform::backend {
@@ -49,6 +53,20 @@ std::unique_ptr<Clipboard> createClipboard(const QString& display)
         if (auto wayland = wayland::WaylandClipboardWatch::create())
             return std::make_unique<wayland::SessionClipboard>(std::move(x11), std::move(wayland));
     return x11;
+}
+
+std::unique_ptr<DesktopActivity> createDesktopActivity(const QString& display)
+{
+    if (auto activity = x11::X11DesktopActivity::create(connectionFor(display)))
+        return activity;
+    return std::make_unique<DummyDesktopActivity>();
+}
+
+std::unique_ptr<WindowFrame> createWindowFrame(const QString& display)
+{
+    if (auto frame = x11::X11WindowFrame::create(connectionFor(display)))
+        return frame;
+    return std::make_unique<DummyWindowFrame>();
 }
 
 } // namespace platform::backend

@@ -1,0 +1,15 @@
+#pragma once
+
+// Desktop activity fed by hand: the dummy backend, and a stand-in for tests.
+#include "platform/DesktopActivity.h"
+
+namespace platform {
+
+class DummyDesktopActivity : public DesktopActivity {
+    Q_OBJECT
+public:
+    void InjectButtonPress(quintptr window) { emit buttonPressed(window); }
+    void InjectActiveWindow(quintptr window) { emit activeWindowChanged(window); }
+};
+
+} // namespace platform

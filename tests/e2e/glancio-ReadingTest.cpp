@@ -1,0 +1,149 @@
+// The spy beside the program the user reads and types in, on a real X server
+// with openbox (and IceWM for the drag): a lookup shows the popup without
+// taking the keyboard, clicks and window changes elsewhere hide it, the tray
+// menu works while it is up, and a drag moves it.
+#include "glancio-SpyFixture.h"
+
+#include <QFile>
+
+namespace e2e {
+namespace {
+
+class GlancioReading : public SpyTest {
+protected:
+    void startSession(WindowManager wm)
+    {
+        ASSERT_TRUE(x.startWindowManager(wm));
+        ASSERT_TRUE(x.startTrayHost());
+        measureCaption();
+        writeSettings(writeDictionary({{"Apple", "яблоко"}, {"Cat", "кот"}}));
+        startSpy();
+        ASSERT_TRUE(waitForTrayIcon(&icon));
+    }
+
+    // Copies text and waits for the popup at its corner.
+    void lookUp(const QByteArray& text)
+    {
+        ASSERT_TRUE(x.copyText(text));
+        ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+        ASSERT_TRUE(waitFor([&] { const WindowGeometry g = popupGeometry(); return QPoint(g.x, g.y) == corner(); }));
+    }
+
+    QString popupWindow() { return x.findWindows(QStringLiteral("^Glancio Book$")).value(0); }
+
+    Terms fileTerms()
+    {
+        QFile f(dictionaryPath);
+        return f.open(QIODevice::ReadOnly) ? parseDictionary(f.readAll()).value_or(Terms{}) : Terms{};
+    }
+
+    // A drag of the popup by its background (below the translation field).
+    void drag(QPoint from, QPoint by)
+    {
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(from.x()),
+                                          QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 10; ++step)
+            x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(from.x() + by.x() * step / 10),
+                                              QString::number(from.y() + by.y() * step / 10)});
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    QPoint icon;
+};
+
+TEST_F(GlancioReading, ALookupLeavesTheKeyboardWithTheWindowTypedInAndAClickOutsideHidesIt)
+{
+    startSession(WindowManager::openbox);
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("apple");
+    const WindowGeometry g = popupGeometry();
+    EXPECT_EQ(x.focusedWindow(), typingWindow) << "the popup did not take the keyboard";
+
+    // Space and Enter would have pressed the popup's button and ended the spy.
+    x.type(QStringLiteral("see you"));
+    x.key(QStringLiteral("Return"));
+    x.type(QStringLiteral(" later"));
+    EXPECT_TRUE(waitFor([&] { return typedText() == QStringLiteral("see you later"); })) << typedText().toStdString();
+    EXPECT_TRUE(popupVisible());
+    EXPECT_EQ(spy->state(), QProcess::Running);
+    EXPECT_EQ(fileTerms(), (Terms{{"Apple", "яблоко"}, {"Cat", "кот"}}));
+    x.saveScreenshot(artifactPath(QStringLiteral("glancio-reading-popup.png")));
+
+    // The whole book stands on the screen, above the tray host's panel.
+    const QString area = x.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    EXPECT_LE(g.y + 161, 768 - 24) << area.toStdString();
+
+    x.click(400, 500); // the bare desktop
+    EXPECT_TRUE(waitFor([&] { return !popupVisible(); })) << "a click outside hides the popup";
+}
+
+TEST_F(GlancioReading, AnotherWindowBecomingActiveHidesThePopup)
+{
+    startSession(WindowManager::openbox);
+    const QString message = x.findWindows(QStringLiteral("^xmessage$")).value(0);
+    ASSERT_FALSE(message.isEmpty());
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("cat");
+    // No click: the window manager is asked to activate the other window.
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), message});
+    EXPECT_TRUE(waitFor([&] { return !popupVisible(); }));
+}
+
+TEST_F(GlancioReading, AClickIntoTheTranslationSelectsItSoTypingReplacesIt)
+{
+    startSession(WindowManager::openbox);
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("cat");
+    const WindowGeometry g = popupGeometry();
+    x.click(g.x + 195, g.y + 70); // into the translation field
+    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == popupWindow(); })) << "a click into the popup activates it";
+    x.type(QStringLiteral("kitty"));
+    x.click(g.x + 253, g.y + 14); // the add button
+    EXPECT_TRUE(waitFor([&] { return fileTerms() == Terms{{"Apple", "яблоко"}, {"Cat", "kitty"}}; }));
+    EXPECT_EQ(typedText(), QString()) << "nothing reached the other window";
+}
+
+TEST_F(GlancioReading, TheTrayMenuWorksWhileThePopupIsShownAndWhileItIsActive)
+{
+    startSession(WindowManager::openbox);
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("apple");
+    WindowGeometry menu = openTrayMenu(icon);
+    ASSERT_TRUE(menu.valid()) << "the menu opens while the popup is shown";
+    chooseMenuItem(menu, 0); // "Add Word Mode."
+    lookUp("pear"); // shown only in add-word mode
+
+    const WindowGeometry g = popupGeometry();
+    x.click(g.x + 195, g.y + 70);
+    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == popupWindow(); }));
+    menu = openTrayMenu(icon);
+    ASSERT_TRUE(menu.valid()) << "the menu opens while the popup is active";
+    chooseMenuItem(menu, 3); // "Shutdown Glancio."
+    ASSERT_TRUE(spy->waitForFinished(10000));
+    EXPECT_EQ(spy->exitStatus(), QProcess::NormalExit);
+}
+
+class GlancioDrag : public GlancioReading, public testing::WithParamInterface<WindowManager> {};
+
+TEST_P(GlancioDrag, ADragMovesThePopupAndTheNextShowPutsItBack)
+{
+    startSession(GetParam());
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("apple");
+    const WindowGeometry g = popupGeometry();
+    drag({g.x + 200, g.y + 140}, {-300, -200});
+    ASSERT_TRUE(waitFor([&] { const WindowGeometry now = popupGeometry(); return now.x < g.x - 200 && now.y < g.y - 100; }))
+        << "the popup moved with the pointer";
+    EXPECT_TRUE(popupVisible()) << "the move did not hide it";
+    x.saveScreenshot(artifactPath(QStringLiteral("glancio-dragged.png")));
+
+    lookUp("cat"); // back at the corner
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, GlancioDrag, testing::Values(WindowManager::openbox, WindowManager::icewm),
+                         [](const testing::TestParamInfo<WindowManager>& info) {
+                             return std::string(info.param == WindowManager::openbox ? "openbox" : "icewm");
+                         });
+
+} // namespace
+} // namespace e2e

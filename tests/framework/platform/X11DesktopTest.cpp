@@ -1,0 +1,141 @@
+// The x11 backend's view of the desktop against a private Xvfb: button
+// presses anywhere, active-window changes, and the caption height that a
+// window manager tells.
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+#include "platform/DesktopActivity.h"
+#include "platform/WindowFrame.h"
+#include "XServer.h"
+
+#include <xcb/xcb.h>
+
+using namespace platform;
+
+namespace {
+
+class X11DesktopTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+        const QByteArray display = server.Display().toLocal8Bit();
+        c = xcb_connect(display.constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    }
+    void TearDown() override
+    {
+        if (c)
+            xcb_disconnect(c);
+    }
+
+    // A mapped window of another client.
+    xcb_window_t window(int x, int y)
+    {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, x, y, 200, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(c, w);
+        xcb_aux_sync();
+        return w;
+    }
+    void xcb_aux_sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : 0;
+        free(reply);
+        return a;
+    }
+    // The top of _NET_FRAME_EXTENTS (left, right, top, bottom) of window w.
+    std::optional<int> frameTop(xcb_window_t w)
+    {
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        std::optional<int> top;
+        if (reply && xcb_get_property_value_length(reply) == 16)
+            top = static_cast<int>(static_cast<const uint32_t*>(xcb_get_property_value(reply))[2]);
+        free(reply);
+        return top;
+    }
+    void click(int x, int y, int button = 1)
+    {
+        ASSERT_EQ(server.Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                                         QStringLiteral("click"), QString::number(button)}), 0);
+    }
+
+    test::XServer server;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+};
+
+TEST_F(X11DesktopTest, ButtonPressesAnywhereArriveWithTheWindowUnderThePointer)
+{
+    const auto activity = DesktopActivity::create(server.Display());
+    QSignalSpy presses(activity.get(), &DesktopActivity::buttonPressed);
+    const xcb_window_t other = window(100, 100);
+
+    click(150, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.size() == 1; }, 5000));
+    EXPECT_EQ(presses.at(0).at(0).value<quintptr>(), other);
+
+    // A wheel turn is no press; the bare desktop is no window.
+    click(600, 500, 4);
+    click(600, 500, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.size() >= 2; }, 5000));
+    EXPECT_EQ(presses.at(1).at(0).value<quintptr>(), 0u);
+    EXPECT_EQ(presses.size(), 2);
+}
+
+TEST_F(X11DesktopTest, ActiveWindowChangesAndFocusOnNoWindowArrive)
+{
+    const auto activity = DesktopActivity::create(server.Display());
+    QSignalSpy changes(activity.get(), &DesktopActivity::activeWindowChanged);
+    const xcb_window_t other = window(100, 100);
+
+    // What a window manager does when another window becomes active.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &other);
+    xcb_aux_sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, 5000));
+    EXPECT_EQ(changes.at(0).at(0).value<quintptr>(), other);
+
+    // The focus leaves the X windows, as for a window of another display server.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, other, XCB_CURRENT_TIME);
+    xcb_aux_sync();
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_aux_sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() >= 2; }, 5000));
+    EXPECT_EQ(changes.last().at(0).value<quintptr>(), 0u);
+}
+
+TEST_F(X11DesktopTest, CaptionHeightIsWhatTheWindowManagerTells)
+{
+    EXPECT_EQ(WindowFrame::create(server.Display())->CaptionHeight(), std::nullopt) << "no window manager yet";
+
+    // A window of another client, there before the window manager: openbox
+    // frames what it finds at its start.
+    const xcb_window_t other = window(100, 100);
+    ASSERT_TRUE(server.Launch(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool running = reply && xcb_get_property_value_length(reply) == 4;
+        free(reply);
+        return running;
+    }, 10000));
+    std::optional<int> top;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (top = frameTop(other)).has_value(); }, 5000));
+
+    const auto frame = WindowFrame::create(server.Display());
+    QSignalSpy changed(frame.get(), &WindowFrame::changed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->CaptionHeight().has_value(); }, 5000));
+    EXPECT_EQ(frame->CaptionHeight(), top);
+    EXPECT_GT(*top, 0);
+    EXPECT_EQ(changed.size(), 1);
+}
+
+} // namespace
