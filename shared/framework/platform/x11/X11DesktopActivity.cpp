@@ -55,6 +55,8 @@ void X11DesktopActivity::StartWatching()
     // This connection's own event mask on the root; other clients' are their own.
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &events);
+    // A round trip: once watching has started, nothing is missed.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     m_connection->flush();
 }
 
