@@ -239,7 +239,7 @@ MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindo
 {
     MenuState state;
     QTimer::singleShot(50, [&] {
-        QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+        (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             const auto actions = menu->actions();
             for (QAction* a : actions)
