@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "EnglishStemmer.h"
+#include "RegistrySettings.h"
 #include "TranslationSuggester.h"
+
+// The user's settings: "SuggestionDictionaries", when there is one.
+CRegistrySettings theSettings;
 
 namespace {
 
