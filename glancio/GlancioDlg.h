@@ -14,6 +14,7 @@
 #include "EnglishStemmer.h"
 #include "HoverBitmapButton.h"
 #include "Resource.h"
+#include "PendingTerms.h"
 #include "TaskBarIcon.h"
 #include "TermLookup.h"
 #include "TranslationSuggester.h"
@@ -39,12 +40,18 @@ public:
     void LoadTerms(const CString& path);
     void SaveTerms(const CString& path);
     void FollowTerms();
+    // Names the words added during the run that never reached the file
+    // (called as the spy ends, after its last write).
+    void TellLostTerms();
 
     // CDialog
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL DestroyWindow() override;
+    // Enter in the translation field, and "Shutdown Glancio.": a translation
+    // typed for the word shown goes into the dictionary before the spy ends.
+    void OnOK() override;
 
     BOOL IsAddWordMode() const { return m_bAddWordMode; }
 
@@ -111,6 +118,8 @@ protected:
     DictionaryWatch m_watch;
     std::unique_ptr<EnglishStemmer> m_stemmer; // loads on its own thread once the popup exists
     TermLookup m_lookup{m_terms};
+    PendingTerms m_pending; // added words not in the file yet
+    CString m_shownTranslation; // what the translation field was last given
     std::unique_ptr<TranslationSuggester> m_suggester; // opened at the first word the map lacks
     QMetaObject::Connection m_clipboardWatch;
     std::unique_ptr<QObject> m_selectAllOnClick; // the translation field's

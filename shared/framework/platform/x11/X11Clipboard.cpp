@@ -1,5 +1,6 @@
 #include "platform/x11/X11Clipboard_p.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xfixes.h>
 
@@ -28,6 +29,8 @@ X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection) : m_connectio
     m_property = m_connection->atom("DICTIONARY_CLIPBOARD");
     m_text = m_connection->atom("TEXT");
     m_plainUtf8 = m_connection->atom("text/plain;charset=utf-8");
+    m_targets = m_connection->atom("TARGETS");
+    m_secretHint = m_connection->atom("x-kde-passwordManagerHint");
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(TimeoutMs);
     connect(&m_deadline, &QTimer::timeout, this, &X11Clipboard::abandon);
@@ -109,7 +112,8 @@ void X11Clipboard::onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time)
     xcb_create_window(c, XCB_COPY_FROM_PARENT, fetch.window, m_connection->root(), 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     m_fetch = std::move(fetch);
-    request(m_utf8);
+    // Password managers offer a hint that marks a copy secret: such a copy is never read.
+    request(m_targets);
 }
 
 void X11Clipboard::request(xcb_atom_t target)
@@ -133,7 +137,7 @@ bool X11Clipboard::takeProperty(xcb_atom_t& type, QByteArray& bytes)
         return false;
     const bool present = reply->type != XCB_ATOM_NONE;
     type = reply->type;
-    if (present && reply->format == 8)
+    if (present && (reply->format == 8 || (reply->format == 32 && type == XCB_ATOM_ATOM)))
         bytes.append(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     free(reply);
     return present;
@@ -141,6 +145,18 @@ bool X11Clipboard::takeProperty(xcb_atom_t& type, QByteArray& bytes)
 
 void X11Clipboard::onSelectionNotify(xcb_atom_t property)
 {
+    if (m_fetch->target == m_targets || m_fetch->target == m_secretHint) {
+        xcb_atom_t type = XCB_ATOM_NONE;
+        QByteArray value;
+        const bool answered = property != XCB_NONE && takeProperty(type, value) && type != m_incr;
+        if (m_fetch->target == m_targets && answered && offers(value, m_secretHint))
+            request(m_secretHint);
+        else if (m_fetch->target == m_secretHint && answered && value.trimmed() == "secret")
+            finish(false);
+        else
+            request(m_utf8);
+        return;
+    }
     if (property == XCB_NONE) {
         refused();
         return;
@@ -170,6 +186,12 @@ void X11Clipboard::refused()
         request(XCB_ATOM_STRING);
     else
         finish(false);
+}
+
+bool X11Clipboard::offers(const QByteArray& targets, xcb_atom_t target)
+{
+    const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets.constData());
+    return std::find(atoms, atoms + targets.size() / sizeof(xcb_atom_t), target) != atoms + targets.size() / sizeof(xcb_atom_t);
 }
 
 bool X11Clipboard::isText(xcb_atom_t type) const
