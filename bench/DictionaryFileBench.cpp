@@ -184,21 +184,20 @@ void BM_Load(benchmark::State& state)
 void BM_LoadBaseline(benchmark::State& state)
 {
     const Dictionary& d = dictionary(std::size_t(state.range(0)));
-    std::optional<std::unordered_map<std::string, std::string>> map;
+    std::unordered_map<std::string, std::string> map;
     std::size_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        map.reset();
+        map = {}; // frees the last round's terms; an empty map holds no memory
         const std::size_t before = heap::current;
         heap::peak = heap::current;
-        map.emplace();
         state.ResumeTiming();
         std::string bytes = readWholeFile(d.path);
         benchmark::DoNotOptimize(bytes.data());
-        map->reserve(d.pairs.size());
+        map.reserve(d.pairs.size());
         for (const auto& [key, value] : d.pairs)
-            map->emplace(key, value);
-        benchmark::DoNotOptimize(map->size());
+            map.emplace(key, value);
+        benchmark::DoNotOptimize(map.size());
         bytes = std::string();
         peak = peakPerTerm(before, d.pairs.size());
     }

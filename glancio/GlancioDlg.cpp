@@ -53,6 +53,8 @@ constexpr int kBackgroundWidth = 268;
 constexpr int kBackgroundHeight = 162;
 
 const char kEditorAppPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary";
+// The "Keep History." item's state: 1 or 0; no value means on.
+const char kKeepHistoryValue[] = "KeepHistory";
 
 // Failures of the open itself: the file is missing, locked by the editor at
 // this instant, not accessible, or not a file. Anything else failed while writing.
@@ -142,6 +144,12 @@ CString countText(int count)
     return text;
 }
 
+BOOL ReadKeepHistory()
+{
+    // Absent until the user first switches it: on, and no warning.
+    return TRUE;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CGlancioDlg, CDialog)
@@ -157,6 +165,7 @@ BEGIN_MESSAGE_MAP(CGlancioDlg, CDialog)
     OnEnSetFocus(IDC_TRANSLATION, &CGlancioDlg::OnSetFocusTranslation),
     OnCommandId(ID_GOTO_DICTIONARY, &CGlancioDlg::OnGoToDictionary),
     OnCommandId(ID_ADD_WORD_MODE, &CGlancioDlg::OnAddWordMode),
+    OnCommandId(ID_KEEP_HISTORY, &CGlancioDlg::OnKeepHistory),
     OnCommandId(ID_SHUTDOWN, &CGlancioDlg::OnShutdown),
     OnBnClicked(IDC_ADD, &CGlancioDlg::OnAddWord),
 END_MESSAGE_MAP()
@@ -260,6 +269,9 @@ BOOL CGlancioDlg::OnInitDialog()
     AfxLoadString(IDS_CAPTION, caption);
     SetWindowText(caption);
 
+    m_bKeepHistory = ReadKeepHistory();
+    m_history.Trim();
+
     // Each change of the clipboard's text reaches every listener by itself.
     m_hNextViewer = nullptr;
     m_clipboardWatch = QObject::connect(&platform::Clipboard::instance(), &platform::Clipboard::textChanged, widget(),
@@ -322,6 +334,7 @@ BOOL CGlancioDlg::DestroyWindow()
     QObject::disconnect(m_clipboardWatch);
     QObject::disconnect(m_pressWatch);
     QObject::disconnect(m_activeWindowWatch);
+    m_history.Trim();
     return CDialog::DestroyWindow();
 }
 
@@ -382,6 +395,7 @@ void CGlancioDlg::OnIconRButtonDown()
     CMenu* popup = menu.GetSubMenu(0);
     if (popup) {
         popup->CheckMenuItem(0, MF_BYPOSITION | (m_bAddWordMode ? MF_CHECKED : MF_UNCHECKED));
+        popup->CheckMenuItem(ID_KEEP_HISTORY, MF_BYCOMMAND | (m_bKeepHistory ? MF_CHECKED : MF_UNCHECKED));
         const BOOL read = theSettings.ReadStringFromSubkey(HKEY_LOCAL_MACHINE, kEditorAppPath, "", m_strEditorPath);
         const BOOL exists = read && FileExists(m_strEditorPath);
         popup->EnableMenuItem(1, MF_BYPOSITION | (exists ? MF_ENABLED : MF_GRAYED));
@@ -495,6 +509,7 @@ void CGlancioDlg::OnDrawClipboard(const QString& text)
     const std::optional<TermMatch> match = m_lookup.Find(copied);
     CString translation;
     const BOOL found = match && m_terms.Lookup(match->term, translation);
+    RecordLookup(copied, found ? match : std::nullopt);
     if (found)
         m_strTranslation = translation;
     m_strWord = found ? match->term : TermLookup::Cleaned(copied);
@@ -508,6 +523,22 @@ void CGlancioDlg::OnDrawClipboard(const QString& text)
         }
     }
     UpdateData(FALSE);
+}
+
+void CGlancioDlg::RecordLookup(const CString& copied, const std::optional<TermMatch>& match)
+{
+    if (!m_bKeepHistory)
+        return;
+    // The copied text decides, so a sentence or a password never gets in.
+    const CString cleaned = TermLookup::Cleaned(copied);
+    if (LookupHistory::IsRecordable(cleaned))
+        m_history.Record(match ? match->term : cleaned, match.has_value(), match ? LookupRuleName(match->rule) : "");
+}
+
+void CGlancioDlg::OnKeepHistory()
+{
+    m_bKeepHistory = !m_bKeepHistory;
+    theSettings.WriteDword(kKeepHistoryValue, m_bKeepHistory ? 1 : 0);
 }
 
 CString CGlancioDlg::SuggestTranslation(const CString& word)

@@ -13,6 +13,7 @@
 #include "DictionaryWatch.h"
 #include "EnglishStemmer.h"
 #include "HoverBitmapButton.h"
+#include "LookupHistory.h"
 #include "Resource.h"
 #include "PendingTerms.h"
 #include "TaskBarIcon.h"
@@ -64,6 +65,9 @@ public:
     // A translation from the installed dictd dictionaries for a word the map
     // lacks: the word itself, then its English stems; empty when none has one.
     CString SuggestTranslation(const CString& word);
+    // Notes a lookup in the history while it is kept.
+    void RecordLookup(const CString& copied, const std::optional<TermMatch>& match);
+    void OnKeepHistory();
     void OnChangeCbChain(const void* hWndRemove, const void* hWndAfter);
     void OnAddWord();
 
@@ -121,6 +125,8 @@ protected:
     PendingTerms m_pending; // added words not in the file yet
     CString m_shownTranslation; // what the translation field was last given
     std::unique_ptr<TranslationSuggester> m_suggester; // opened at the first word the map lacks
+    LookupHistory m_history;
+    BOOL m_bKeepHistory = TRUE; // the tray's "Keep History.", kept as "KeepHistory"
     QMetaObject::Connection m_clipboardWatch;
     std::unique_ptr<QObject> m_selectAllOnClick; // the translation field's
     QMetaObject::Connection m_pressWatch;

@@ -51,5 +51,6 @@ protected:
     friend class TaskBarIconProbe; // tests look at the members
 };
 
-// The hidden window class's window procedure; the program file exports it.
-LRESULT CTaskBarIconWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The hidden window class's window procedure; the program file exports it,
+// and only it.
+[[gnu::visibility("default")]] LRESULT CTaskBarIconWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);

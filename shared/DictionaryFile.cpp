@@ -31,7 +31,7 @@ void writeAll(CFile& file, CMapStringToString& terms)
 
 UINT saveFlags(CDictionaryFile::Missing missing)
 {
-    return CFile::modeWrite | CFile::modeSafeSave | (missing == CDictionaryFile::Missing::create ? CFile::modeCreate : 0);
+    return CFile::modeWrite | CFile::modeSafeSave | (missing == CDictionaryFile::Missing::create ? UINT(CFile::modeCreate) : 0u);
 }
 
 bool sameValue(const std::optional<CString>& a, const std::optional<CString>& b)

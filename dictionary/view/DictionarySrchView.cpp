@@ -236,3 +236,22 @@ void CDictionarySrchView::OnUseSuggestion()
     UpdateData(FALSE);
     GetDlgItem(IDC_RUSSIAN_TERM)->SetFocus();
 }
+
+void CDictionarySrchView::OfferWord(const CString& word)
+{
+    if (GetDocument()->m_terms.Find(word)) {
+        for (int i = 0; i < m_termList.GetCount(); ++i)
+            if (m_termList.GetTerm(i) == word) {
+                m_termList.SetTopIndex(i);
+                m_termList.SetCurSel(i);
+                OnSelChangeTermList();
+                m_termList.SetFocus();
+                return;
+            }
+    }
+    UpdateData(TRUE);
+    m_strEnglish = word;
+    m_strRussian.clear();
+    UpdateData(FALSE);
+    GetDlgItem(IDC_RUSSIAN_TERM)->SetFocus();
+}

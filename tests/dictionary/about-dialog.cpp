@@ -76,7 +76,7 @@ TEST(AboutDialog, ShowsItsTextsAndThePictureAt15By10)
         const QRgb background = shown.pixel(5, 5);
         EXPECT_EQ(shown.copy(15, 10, 64, 77), picture);
         // the copy is exactly 64 x 77: the pixels around it are the dialog's
-        for (const auto [x, y] : {std::pair{14, 10}, {15, 9}, {79, 10}, {15, 87}, {79, 87}})
+        for (const auto& [x, y] : {std::pair{14, 10}, {15, 9}, {79, 10}, {15, 87}, {79, 87}})
             EXPECT_EQ(shown.pixel(x, y), background) << x << "," << y;
         // the OK button is the round one: its dark shadow crescent is painted
         const QRect button = OkButton(box)->geometry();

@@ -68,7 +68,7 @@ TEST(PackedDibResource, DecodeTakesRowsBottomUpFromByte1064)
     const QImage image = Decode(Bytes(dib), 256);
     ASSERT_EQ(image.size(), QSize(64, 77));
     const auto* p = reinterpret_cast<const unsigned char*>(dib.constData());
-    for (const auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 76}, {32, 40}, {63, 76}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 76}, {32, 40}, {63, 76}}) {
         const int index = p[1064 + (76 - y) * 64 + x];
         const unsigned char* entry = p + 40 + 4 * index;
         EXPECT_EQ(image.pixel(x, y), qRgb(entry[2], entry[1], entry[0])) << x << "," << y;
@@ -135,8 +135,9 @@ TEST_P(PackedDibCases, HeaderTableAndRows)
     }
     const QImage image = Decode(Bytes(c.dib), count);
     EXPECT_EQ(!image.isNull(), c.decodes);
-    if (!image.isNull())
+    if (!image.isNull()) {
         EXPECT_EQ(image.pixel(0, 0), c.topLeft);
+    }
 }
 
 // Byte pattern of the rows is 10 01 10 01 ...: index 1 (8-bit), 0 (4-bit high nibble)...
@@ -215,7 +216,7 @@ TEST(PaletteBitmap, Bitmap161GetsItsPaletteAndLandsAt15By10)
     const QImage painted = Paint(picture);
     EXPECT_EQ(painted.copy(15, 10, 64, 77), expected);
     // nothing outside the 64 x 77 copy
-    for (const auto [x, y] : {std::pair{14, 10}, {15, 9}, {79, 10}, {15, 87}, {79, 87}, {14, 9}})
+    for (const auto& [x, y] : {std::pair{14, 10}, {15, 9}, {79, 10}, {15, 87}, {79, 87}, {14, 9}})
         EXPECT_EQ(painted.pixel(x, y), kBackground) << x << "," << y;
 }
 

@@ -175,8 +175,9 @@ TEST_F(EditorTest, StartWithoutADocumentToOpen)
         test::MessageBoxRecorder boxes;
         ASSERT_TRUE(startWith(r.value));
         ASSERT_EQ(boxes.shown().size(), r.boxes);
-        if (r.boxes)
+        if (r.boxes) {
             EXPECT_NE(boxes.shown()[0].text.find("DefaultDocument"), CString::npos) << boxes.shown()[0].text;
+        }
         ASSERT_NE(doc(), nullptr);
         EXPECT_EQ(doc()->m_terms.GetCount(), 0);
         EXPECT_TRUE(doc()->GetPathName().empty());
@@ -485,7 +486,7 @@ QString modalTitleAfter(QWidget* frameWidget, Qt::Key key)
 {
     QString title;
     QTimer::singleShot(0, [&] {
-        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000);
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000);
         if (QWidget* modal = QApplication::activeModalWidget()) {
             title = modal->windowTitle();
             if (auto* dialog = qobject_cast<QDialog*>(modal))

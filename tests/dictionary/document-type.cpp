@@ -102,8 +102,9 @@ TEST_F(DocumentType, GioAndQtTellOurDictionariesFromHunspellWordLists)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file.toStdString());
         EXPECT_EQ(db.mimeTypeForFile(row.file).name().toStdString(), row.qt);
-        if (haveGio)
+        if (haveGio) {
             EXPECT_EQ(gioType(row.file).toStdString(), row.gio);
+        }
     }
     EXPECT_EQ(db.mimeTypeForName(kOurs).comment().toStdString(), "Personal dictionary");
     EXPECT_FALSE(db.mimeTypeForName(kOurs).inherits(kText));

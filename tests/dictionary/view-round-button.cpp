@@ -167,8 +167,9 @@ TEST_P(RoundButtonDrawing, FaceRingAndCaption)
     ASSERT_FALSE(caption.isEmpty()) << "the caption is written in every case";
     const QRgb text = Rgb(c.textColourIndex ? GetSysColor(*c.textColourIndex) : c.textColour);
     EXPECT_GT(CountPixels(image, caption, text), 20) << "caption colour";
-    if (text != Rgb(kContextText))
+    if (text != Rgb(kContextText)) {
         EXPECT_EQ(CountPixels(image, caption, Rgb(kContextText)), 0);
+    }
 }
 
 // The pressed caption is centred in the item rectangle less its top left pixel.

@@ -76,8 +76,9 @@ TEST_F(SuggestionView, ShowsWhileTheEnglishFieldHoldsAKnownWordAndTheRussianOneI
         Edit(IDC_ENGLISH_TERM)->setText(QString::fromUtf8(row.english));
         Edit(IDC_RUSSIAN_TERM)->setText(QString::fromUtf8(row.russian));
         EXPECT_EQ(LineShown(), row.line != nullptr);
-        if (row.line)
+        if (row.line) {
             EXPECT_EQ(Line()->text(), QString::fromUtf8(row.line));
+        }
     }
 }
 

@@ -110,8 +110,9 @@ TEST_P(TermColour, FollowsTheActionTheWholeStateAndTheSelection)
     const QRect translation(0, list.m_nLineHeight + 2, image.width(), image.height() - list.m_nLineHeight - 2);
     EXPECT_GT(CountPixels(image, translation, RGB(0, 0, 0)), 3) << "the translation is black";
     for (COLORREF other : {kTermColour, kSelected, kPrevious})
-        if (other != c.expected)
+        if (other != c.expected) {
             EXPECT_EQ(CountPixels(image, image.rect(), other), 0);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -158,8 +158,9 @@ TEST_F(EditorAccessibility, TypingIntoTheSearchFieldSelectsTheFoundTermForTheRea
     ASSERT_TRUE(activate(QStringLiteral("Словарь$")));
     ASSERT_TRUE(waitForTree([](const AccessibleNode& r) { return focusedControls(r).size() == 1; }));
     // The list comes first in the tab order, the search field next.
-    if (focusedControls(root).front() != QLatin1String("Английское слово:"))
+    if (focusedControls(root).front() != QLatin1String("Английское слово:")) {
         ASSERT_TRUE(x.key(QStringLiteral("Tab")));
+    }
     ASSERT_TRUE(waitForTree([](const AccessibleNode& r) {
         return focusedControls(r) == QStringList{"Английское слово:"};
     })) << dump();

@@ -67,7 +67,7 @@ QByteArray dictionaryBytes(const Terms& terms)
             out.append(static_cast<char>((n >> (8 * i)) & 0xFF));
     }
     for (const auto& [key, value] : terms) {
-        for (const QByteArray s : {toCp1251(key), toCp1251(value)}) {
+        for (const QByteArray& s : {toCp1251(key), toCp1251(value)}) {
             appendLength(out, static_cast<quint32>(s.size()));
             out.append(s);
         }

@@ -75,9 +75,10 @@ protected:
             return QFile::exists(home.filePath(QStringLiteral("runtime/personal-dictionary/glancio-") + sway.xDisplay() +
                                                QStringLiteral(".socket")));
         })) << spy->readAllStandardError().toStdString();
-        if (withWatch)
+        if (withWatch) {
             ASSERT_TRUE(waitFor([&] { return childRuns(spy->processId(), "wl-paste"); }))
                 << "the spy watches the Wayland clipboard";
+        }
     }
 
     static bool childRuns(qint64 pid, const QByteArray& program)

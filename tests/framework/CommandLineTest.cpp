@@ -62,8 +62,9 @@ TEST_P(CommandLineCases, ParsesAsUsersExpect)
     const Parsed p = parse(c.args);
     EXPECT_EQ(p.line.exitStatus, c.status);
     EXPECT_EQ(p.line.options, c.options);
-    if (!c.status)
+    if (!c.status) {
         EXPECT_EQ(p.line.operands, c.operands);
+    }
     if (*c.err == '\0')
         EXPECT_EQ(p.err, "");
     else

@@ -240,8 +240,9 @@ TEST(Text, WordBreakAndCalcRect)
         EXPECT_EQ(r.top, 7);
         EXPECT_EQ(r.Height(), row.lines * lh);
         EXPECT_EQ(r.left, 3);
-        if (row.format & DT_WORDBREAK && row.lines > 1)
+        if (row.format & DT_WORDBREAK && row.lines > 1) {
             EXPECT_GE(r.Width(), wordWidth.cx) << "a word wider than the rectangle widens it";
+        }
     }
     CRect empty(0, 0, 50, 50);
     EXPECT_EQ(dc.DrawText("", -1, &empty, DT_CALCRECT | DT_WORDBREAK), lh);

@@ -25,12 +25,6 @@ Bytes hex(std::initializer_list<int> values)
     return out;
 }
 
-Bytes operator+(Bytes a, std::string_view b)
-{
-    a.append(b);
-    return a;
-}
-
 Terms toTerms(const CMapStringToString& map)
 {
     Terms terms;

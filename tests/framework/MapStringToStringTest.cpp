@@ -76,8 +76,9 @@ TEST(MapStringToString, RandomOperationsMatchAModel)
             CString found;
             const bool present = model.count(key) == 1;
             ASSERT_EQ(bool(map.Lookup(key, found)), present);
-            if (present)
+            if (present) {
                 ASSERT_EQ(found, model[key]);
+            }
             break;
         }
         case 5:

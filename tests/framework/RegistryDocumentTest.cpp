@@ -61,8 +61,9 @@ TEST_P(RegistryValueForm, RoundTripsThroughText)
     RegistryDocument doc;
     doc.createKey("HKEY_CURRENT_USER\\Software\\Test").setValue(c.value);
     const std::string text = doc.toText();
-    if (c.line)
+    if (c.line) {
         EXPECT_NE(text.find(std::string("\n") + c.line + "\n"), std::string::npos) << text;
+    }
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 80u) << "a line longer than 80 columns in\n" << text;
 

@@ -71,8 +71,9 @@ TEST(AccessibleLabels, FarLabelsAndLabelsWithAMnemonicNameNothing)
     EXPECT_EQ(nameOf(dialog, 1002), "");
     EXPECT_EQ(nameOf(dialog, 1003), "beside:") << "one label per field";
     for (QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->text().startsWith(u'&'))
+        if (label->text().startsWith(u'&')) {
             EXPECT_EQ(label->buddy(), nullptr);
+        }
 }
 
 TEST(AccessibleLabels, TextsThatAreNoCaptionNameNothing)

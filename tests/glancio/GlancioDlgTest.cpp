@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 #include "DictdWriter.h"
 #include "MessageBoxRecorder.h"
+#include "RegistrySettings.h"
 #include "Resource.h"
 #include "SpyTestSupport.h"
 #include "TestEnvironment.h"
@@ -262,19 +264,23 @@ struct MenuState {
     QStringList texts;
     bool checked = false;
     bool editorEnabled = false;
+    bool keepHistory = false;
 };
 
 MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindow)
 {
     MenuState state;
     QTimer::singleShot(50, [&] {
-        QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+        (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             const auto actions = menu->actions();
             for (QAction* a : actions)
                 state.texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
             state.checked = actions.value(0) && actions[0]->isChecked();
             state.editorEnabled = actions.value(1) && actions[1]->isEnabled();
+            for (QAction* a : actions)
+                if (a->text() == QStringLiteral("Keep History."))
+                    state.keepHistory = a->isChecked();
             menu->close();
         }
     });
@@ -287,7 +293,7 @@ TEST_F(GlancioDlgTest, TrayMenuShowsTheModeAndTheEditorOnlyWhenItExists)
     run([&] {
         // No editor registered: the store warns and the item is greyed.
         MenuState m = openMenuAndClose(fake, probe.trayWindow());
-        EXPECT_EQ(m.texts, QStringList({"Add Word Mode.", "Go to Dictionary...", "-", "Shutdown Glancio."}));
+        EXPECT_EQ(m.texts, QStringList({"Add Word Mode.", "Go to Dictionary...", "Keep History.", "-", "Shutdown Glancio."}));
         EXPECT_FALSE(m.checked);
         EXPECT_FALSE(m.editorEnabled);
         ASSERT_EQ(boxes.shown().size(), 1u);
@@ -445,6 +451,38 @@ TEST_F(GlancioDlgTest, AddWordModeSuggestsATranslationFromTheInstalledDictionari
         fake.clipboard.InjectText(QStringLiteral("plum"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return probe.word() == "Plum"; }, 2000));
         EXPECT_EQ(probe.shownText(IDC_TRANSLATION), "");
+    });
+}
+
+TEST_F(GlancioDlgTest, LookupsOfWordsAreKeptInTheHistoryUntilSwitchedOff)
+{
+    QFile::remove(LookupHistory::DefaultPath());
+    run([&] {
+        const auto copy = [&](const QString& text, const CString& word) {
+            fake.clipboard.InjectText(text);
+            return QTest::qWaitFor([&] { return probe.word() == word; }, 2000);
+        };
+        ASSERT_TRUE(copy(QStringLiteral("apple"), "Apple"));
+        ASSERT_TRUE(copy(QStringLiteral("pear"), "Pear"));
+        ASSERT_TRUE(copy(QStringLiteral("«cat»,"), "Cat"));
+        ASSERT_TRUE(copy(QStringLiteral("This long sentence, copied from a letter, is private."),
+                         "This long sentence, copied from a letter, is private"));
+        ASSERT_TRUE(copy(QStringLiteral("hunter2"), "Hunter2"));
+        std::vector<std::tuple<CString, bool, CString>> kept;
+        for (const HistoryEntry& e : LookupHistory().Read())
+            kept.emplace_back(e.word, e.found, e.rule);
+        EXPECT_EQ(kept, (std::vector<std::tuple<CString, bool, CString>>{
+                            {"Apple", true, "exact"}, {"Pear", false, ""}, {"Cat", true, LookupRuleName(LookupRule::cleaned)}}));
+
+        EXPECT_TRUE(openMenuAndClose(fake, probe.trayWindow()).keepHistory);
+        probe.command(ID_KEEP_HISTORY);
+        EXPECT_FALSE(openMenuAndClose(fake, probe.trayWindow()).keepHistory);
+        DWORD stored = 7;
+        EXPECT_TRUE(theSettings.ReadDword("KeepHistory", &stored));
+        EXPECT_EQ(stored, 0u);
+        ASSERT_TRUE(copy(QStringLiteral("plum"), "Plum"));
+        ASSERT_TRUE(copy(QStringLiteral("cat"), "Cat"));
+        EXPECT_EQ(LookupHistory().Read().size(), kept.size()) << "nothing is recorded while it is off";
     });
 }
 

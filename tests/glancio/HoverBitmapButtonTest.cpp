@@ -47,7 +47,7 @@ public:
         button.SubclassWindow(control);
         parent.show();
         // The first paint draws the normal frame.
-        QTest::qWaitFor([this] { return !control->image().isNull(); }, 2000);
+        (void)QTest::qWaitFor([this] { return !control->image().isNull(); }, 2000);
     }
     ~HoverButtonFixture() { button.UnsubclassWindow(); }
 

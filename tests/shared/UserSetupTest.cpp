@@ -200,9 +200,10 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesSetupCommandAndUninstall)
         ASSERT_TRUE(validate.waitForFinished(60000));
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     }
-    if (!QStandardPaths::findExecutable("update-mime-database").isEmpty())
+    if (!QStandardPaths::findExecutable("update-mime-database").isEmpty()) {
         EXPECT_NE(read(prefix + "/share/mime/globs2").find("application/x-personal-dictionary:*.dic"),
                   std::string::npos);
+    }
 
     auto runInstalled = [&] {
         QProcess setup;

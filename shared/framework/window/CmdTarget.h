@@ -68,7 +68,7 @@ protected:                                                      \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
     const AFX_MSGMAP* theClass::GetThisMessageMap()                         \
     {                                                                       \
-        using ThisClass = theClass;                                         \
+        using ThisClass [[maybe_unused]] = theClass;                        \
         static const AFX_MSGMAP map{baseClass::GetThisMessageMap(), {
 
 #define END_MESSAGE_MAP() \

@@ -169,8 +169,9 @@ TEST_P(StartDetachedTest, RunsThePathAsTheProgram)
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     EXPECT_EQ(StartDetached(program.toStdString()), GetParam().started);
-    if (GetParam().started)
+    if (GetParam().started) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StartDetachedTest,

@@ -281,7 +281,7 @@ std::optional<QPoint> dockedIcon(const QString& display)
     xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_XEMBED_INFO"), nullptr);
-    const xcb_atom_t xembed = atom ? atom->atom : XCB_ATOM_NONE;
+    const xcb_atom_t xembed = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(atom);
     std::optional<QPoint> found;
     std::vector<std::pair<xcb_window_t, int>> pending{{root, 0}};

@@ -63,7 +63,7 @@ xcb_atom_t Connection::atom(const char* name)
         return found->second;
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(m_xcb, xcb_intern_atom(m_xcb, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     if (atom != XCB_ATOM_NONE)
         m_atoms.emplace(name, atom);

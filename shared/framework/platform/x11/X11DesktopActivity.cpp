@@ -101,7 +101,7 @@ xcb_window_t X11DesktopActivity::windowUnderPointer()
     xcb_window_t window = m_connection->root();
     for (int depth = 0; depth < 32; ++depth) {
         auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, window), nullptr);
-        const xcb_window_t child = reply ? reply->child : XCB_WINDOW_NONE;
+        const xcb_window_t child = reply ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
         free(reply);
         if (child == XCB_WINDOW_NONE)
             break;
