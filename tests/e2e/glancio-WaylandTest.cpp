@@ -112,8 +112,10 @@ protected:
             copier = sway->start(QStringLiteral(WAYLAND_COPIER_PROGRAM), {word});
             ASSERT_TRUE(sway->waitForWindow(QStringLiteral("wayland-copier")));
         }
-        ASSERT_TRUE(sway->command(QStringLiteral("[title=\"wayland-copier\"] focus")));
-        ASSERT_TRUE(waitFor([&] { return sway->focusedTitle() == QLatin1String("wayland-copier"); }));
+        // Again until it holds: a window mapped meanwhile takes the focus.
+        ASSERT_TRUE(waitFor([&] {
+            return sway->command(QStringLiteral("[title=\"wayland-copier\"] focus")) && sway->focusedTitle() == QLatin1String("wayland-copier");
+        }));
     }
     void focusX11Window()
     {
@@ -122,8 +124,10 @@ protected:
                                                                 QStringLiteral("an X11 program")});
             ASSERT_TRUE(sway->waitForWindow(QStringLiteral("x11-window")));
         }
-        ASSERT_TRUE(sway->command(QStringLiteral("[title=\"x11-window\"] focus")));
-        ASSERT_TRUE(waitFor([&] { return sway->focusedTitle() == QLatin1String("x11-window"); }));
+        // Again until it holds: a window mapped meanwhile takes the focus.
+        ASSERT_TRUE(waitFor([&] {
+            return sway->command(QStringLiteral("[title=\"x11-window\"] focus")) && sway->focusedTitle() == QLatin1String("x11-window");
+        }));
     }
 
     // wl-copy, after a key press: sway takes a selection only after input.
