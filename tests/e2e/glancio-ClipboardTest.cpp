@@ -211,5 +211,21 @@ TEST_F(GlancioClipboard, OwnerThatNeverAnswersLeavesTheSpyResponsive)
     hung->kill();
 }
 
+TEST_F(GlancioClipboard, ACopyMarkedSecretIsNeverShown)
+{
+    start({{"Late", "поздно"}});
+    // The same owner without the mark: its text is looked up and shown.
+    QProcess* owner = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0")});
+    ASSERT_TRUE(owner->waitForReadyRead(5000));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    hidePopup();
+    owner->kill();
+
+    QProcess* secret = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0"), QStringLiteral("secret")});
+    ASSERT_TRUE(secret->waitForReadyRead(5000));
+    EXPECT_TRUE(staysHidden(1500ms)) << "a password manager's copy is not looked up";
+    secret->kill();
+}
+
 } // namespace
 } // namespace e2e
