@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "Icons.h"
@@ -71,6 +72,22 @@ bool isOpenFailure(const CFileException& e)
         return true;
     default:
         return false;
+    }
+}
+
+// What a failed write means to the user.
+CString describe(const CFileException& e)
+{
+    switch (e.m_cause) {
+    case CFileException::sharingViolation:
+    case CFileException::lockViolation:
+        return "Another program (the dictionary editor) has it open at this moment.";
+    case CFileException::accessDenied:
+        return "There is no permission to write it.";
+    case CFileException::diskFull:
+        return "The disk is full.";
+    default:
+        return e.m_lOsError ? CString(std::strerror(e.m_lOsError)) + "." : CString(e.what());
     }
 }
 
@@ -185,7 +202,28 @@ void CGlancioDlg::SaveTerms(const CString& path)
 {
     if (m_file.Save(path, m_terms, CDictionaryFile::Missing::fail))
         m_lookup.Rebuild(); // the other program's changes were merged in
+    m_pending.AllWritten();
     m_watch.Watch(path);
+}
+
+void CGlancioDlg::TellLostTerms()
+{
+    if (const auto notice = m_pending.LostNotice())
+        AfxMessageBox(*notice, MB_ICONEXCLAMATION);
+}
+
+void CGlancioDlg::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    // Typed: not what the field was given (the stored translation or a suggestion).
+    if (!m_strWord.empty() && !m_strTranslation.empty() && m_strTranslation != m_shownTranslation) {
+        // Written with the dictionary as the spy ends.
+        m_terms[m_strWord] = m_strTranslation;
+        m_lookup.Added(m_strWord);
+        m_pending.Add(m_strWord);
+    }
+    EndDialog(IDOK);
 }
 
 void CGlancioDlg::FollowTerms()
@@ -215,6 +253,8 @@ void CGlancioDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_TRANSLATION, m_strTranslation);
     DDV_MaxChars(pDX, m_strTranslation, 100);
     DDX_Text(pDX, IDC_COUNT, m_strCount);
+    if (!pDX->m_bSaveAndValidate)
+        m_shownTranslation = m_strTranslation;
     // The counter is the program's own text: a dictionary of a million terms
     // or more must not keep the spy from shutting down.
     if (!pDX->m_bSaveAndValidate)
@@ -532,26 +572,38 @@ void CGlancioDlg::OnAddWord()
         UpdateData(FALSE);
         return;
     }
-    m_terms[m_strWord] = m_strTranslation;
-    m_lookup.Added(m_strWord);
+    const CString word = m_strWord;
+    m_terms[word] = m_strTranslation;
+    m_lookup.Added(word);
+    m_pending.Add(word);
     m_strTranslation.clear();
     m_strWord.clear();
 
+    // Until it is written the word stays in memory; the user hears once what failed.
+    auto tell = [&](PendingTerms::Cause cause, const CString& path, const CString& detail = {}) {
+        if (const auto notice = m_pending.FailureNotice(cause, path, word, detail))
+            AfxMessageBox(*notice, MB_ICONEXCLAMATION);
+    };
     CString path;
-    if (theSettings.ReadString("DefaultDocument", path) && !path.empty()) {
+    if (!theSettings.ReadString("DefaultDocument", path) || path.empty()) {
+        tell(PendingTerms::Cause::noFile, path);
+    } else {
         try {
             SaveTerms(path);
             return; // stays shown with the term just added
         } catch (const CFileException& e) {
             if (!isOpenFailure(e)) {
-                AfxMessageBox("Could not write the dictionary file \"" + path + "\".\n\n" + e.what(), MB_ICONSTOP);
+                // Failed while writing: the old file is whole, the popup stays as it is.
+                tell(PendingTerms::Cause::notWritable, path, describe(e));
                 return;
             }
+            const bool gone = e.m_cause == CFileException::fileNotFound || e.m_cause == CFileException::badPath;
+            tell(gone ? PendingTerms::Cause::fileGone : PendingTerms::Cause::notWritable, path, describe(e));
         } catch (const CArchiveException&) {
             // The file changed on disk and cannot be read: it is not overwritten.
+            tell(PendingTerms::Cause::notWritable, path, "The file on disk is damaged; Glancio does not overwrite it.");
         }
     }
-    // The term stays in memory and is written with the next add or at shutdown.
     ShowWindow(SW_HIDE);
     UpdateData(FALSE);
 }

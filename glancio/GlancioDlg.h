@@ -15,6 +15,7 @@
 #include "HoverBitmapButton.h"
 #include "LookupHistory.h"
 #include "Resource.h"
+#include "PendingTerms.h"
 #include "TaskBarIcon.h"
 #include "TermLookup.h"
 #include "TranslationSuggester.h"
@@ -40,12 +41,18 @@ public:
     void LoadTerms(const CString& path);
     void SaveTerms(const CString& path);
     void FollowTerms();
+    // Names the words added during the run that never reached the file
+    // (called as the spy ends, after its last write).
+    void TellLostTerms();
 
     // CDialog
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL DestroyWindow() override;
+    // Enter in the translation field, and "Shutdown Glancio.": a translation
+    // typed for the word shown goes into the dictionary before the spy ends.
+    void OnOK() override;
 
     BOOL IsAddWordMode() const { return m_bAddWordMode; }
 
@@ -117,6 +124,8 @@ protected:
     DictionaryWatch m_watch;
     std::unique_ptr<EnglishStemmer> m_stemmer; // loads on its own thread once the popup exists
     TermLookup m_lookup{m_terms};
+    PendingTerms m_pending; // added words not in the file yet
+    CString m_shownTranslation; // what the translation field was last given
     std::unique_ptr<TranslationSuggester> m_suggester; // opened at the first word the map lacks
     LookupHistory m_history;
     BOOL m_bKeepHistory = TRUE; // the tray's "Keep History.", kept as "KeepHistory"

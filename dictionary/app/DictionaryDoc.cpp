@@ -27,6 +27,7 @@ void CDictionaryDoc::Serialize(CArchive& ar) { m_terms.Serialize(ar); }
 
 void CDictionaryDoc::DeleteContents()
 {
+    UpdateAllViews(nullptr, kHintTermsEmptied);
     m_terms.RemoveAll();
     CDocument::DeleteContents();
 }

@@ -109,6 +109,38 @@ TEST_F(GlancioClipboard, UnknownWordPopsUpOnlyInAddWordModeAndAddingWritesTheFil
     x.saveScreenshot(artifactPath(QStringLiteral("glancio-added-word.png")));
 }
 
+// With Debian's FreeDict English-Russian dictionary installed, an unknown
+// word comes with its first sense: a click into the field selects it, so
+// typing replaces it; the add button takes it as it is.
+TEST_F(GlancioClipboard, UnknownWordComesWithASuggestionThatTypingReplaces)
+{
+    if (!QFile::exists(QStringLiteral("/usr/share/dictd/freedict-eng-rus.index")))
+        GTEST_SKIP() << "dict-freedict-eng-rus is not installed";
+    start({{"Apple", "яблоко"}});
+    const WindowGeometry menu = openTrayMenu(icon);
+    ASSERT_TRUE(menu.valid());
+    chooseMenuItem(menu, 0); // "Add Word Mode."
+
+    ASSERT_TRUE(x.copyText("sick"));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return inkIn(translationArea()) > 40; })) << "the suggestion is shown";
+    x.saveScreenshot(artifactPath(QStringLiteral("glancio-suggestion.png")));
+    const WindowGeometry g = popupGeometry();
+    x.click(g.x + 195, g.y + 70); // into the translation field
+    x.type(QStringLiteral("ill"));
+    x.click(g.x + 253, g.y + 14); // the add button
+    ASSERT_TRUE(waitFor([&] { return fileTerms().count("Sick") == 1; }));
+    EXPECT_EQ(fileTerms().at("Sick"), "ill") << "typing replaced the suggestion";
+
+    hidePopup();
+    ASSERT_TRUE(x.copyText("water"));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return inkIn(translationArea()) > 40; }));
+    x.click(g.x + 253, g.y + 14);
+    ASSERT_TRUE(waitFor([&] { return fileTerms().count("Water") == 1; }));
+    EXPECT_EQ(fileTerms().at("Water"), "вода");
+}
+
 TEST_F(GlancioClipboard, TenMegabytesOfTextAreLookedUpAndTheSpyStaysResponsive)
 {
     const std::string huge = "Long " + std::string(10 * 1024 * 1024, 'x');
@@ -177,6 +209,22 @@ TEST_F(GlancioClipboard, OwnerThatNeverAnswersLeavesTheSpyResponsive)
     ASSERT_TRUE(x.copyText("apple"));
     EXPECT_TRUE(waitFor([&] { return popupVisible(); }, 5s));
     hung->kill();
+}
+
+TEST_F(GlancioClipboard, ACopyMarkedSecretIsNeverShown)
+{
+    start({{"Late", "поздно"}});
+    // The same owner without the mark: its text is looked up and shown.
+    QProcess* owner = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0")});
+    ASSERT_TRUE(owner->waitForReadyRead(5000));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    hidePopup();
+    owner->kill();
+
+    QProcess* secret = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0"), QStringLiteral("secret")});
+    ASSERT_TRUE(secret->waitForReadyRead(5000));
+    EXPECT_TRUE(staysHidden(1500ms)) << "a password manager's copy is not looked up";
+    secret->kill();
 }
 
 } // namespace

@@ -189,6 +189,35 @@ TEST_F(GlancioDlgTest, EnterInTheTranslationFieldEndsWithOkAndEscWithCancel)
               IDOK);
 }
 
+TEST_F(GlancioDlgTest, EnterKeepsATypedTranslationAndEndsAsBeforeWithoutOne)
+{
+    // A known word shown with its translation: nothing typed, nothing added.
+    EXPECT_EQ(run([&] {
+                  fake.clipboard.InjectText(QStringLiteral("cat"));
+                  ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+                  probe.item(IDC_TRANSLATION)->setFocus();
+                  QTest::keyClick(probe.item(IDC_TRANSLATION), Qt::Key_Return);
+              }),
+              IDOK);
+    EXPECT_EQ(dlg.m_terms.GetCount(), 2);
+
+    CGlancioDlg other;
+    other.LoadTerms(path);
+    GlancioDlgProbe otherProbe{other};
+    spytest::whenReady(&context, [&] { return other.IsModal() && !otherProbe.firstShow(); }, [&] {
+        otherProbe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return otherProbe.window()->isVisible(); }, 2000));
+        other.SetDlgItemText(IDC_TRANSLATION, "груша");
+        otherProbe.item(IDC_TRANSLATION)->setFocus();
+        QTest::keyClick(otherProbe.item(IDC_TRANSLATION), Qt::Key_Return);
+    });
+    EXPECT_EQ(other.DoModal(), IDOK);
+    CString stored;
+    EXPECT_TRUE(other.m_terms.Lookup("Pear", stored)) << "the word typed is kept for the shutdown write";
+    EXPECT_EQ(stored, "груша");
+}
+
 TEST_F(GlancioDlgTest, EscInTheTranslationFieldCancels)
 {
     EXPECT_EQ(run([&] {
@@ -547,22 +576,27 @@ TEST_F(GlancioDlgTest, EmptyTranslationAddsNothing)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(GlancioDlgTest, FileDeletedAfterStartHidesAndKeepsTheTermInMemory)
+TEST_F(GlancioDlgTest, FileDeletedAfterStartHidesKeepsTheTermAndSaysSoOnce)
 {
     run([&] {
         QFile::remove(QString::fromStdString(path));
         probe.command(ID_ADD_WORD_MODE);
-        fake.clipboard.InjectText(QStringLiteral("pear"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
-        dlg.SetDlgItemText(IDC_TRANSLATION, "груша");
-        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !visible(); }, 2000));
-        EXPECT_EQ(probe.shownText(IDC_WORD), "");
+        for (const char* word : {"pear", "plum"}) {
+            fake.clipboard.InjectText(QString::fromLatin1(word));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+            dlg.SetDlgItemText(IDC_TRANSLATION, "фрукт");
+            QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !visible(); }, 2000));
+            EXPECT_EQ(probe.shownText(IDC_WORD), "");
+        }
         EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "a deleted file is not recreated";
         CString stored;
         EXPECT_TRUE(dlg.m_terms.Lookup("Pear", stored));
-        EXPECT_EQ(stored, "груша");
-        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_TRUE(dlg.m_terms.Lookup("Plum", stored));
+        ASSERT_EQ(boxes.shown().size(), 1u) << "told once, not for every word";
+        const CString& text = boxes.shown()[0].text;
+        EXPECT_NE(text.find("\"Pear\" was not written"), CString::npos) << text;
+        EXPECT_NE(text.find("does not exist"), CString::npos) << text;
     });
 }
 

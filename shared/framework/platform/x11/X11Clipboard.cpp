@@ -1,5 +1,6 @@
 #include "platform/x11/X11Clipboard_p.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xfixes.h>
@@ -29,6 +30,8 @@ X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection) : m_connectio
     m_property = m_connection->atom("DICTIONARY_CLIPBOARD");
     m_text = m_connection->atom("TEXT");
     m_plainUtf8 = m_connection->atom("text/plain;charset=utf-8");
+    m_targets = m_connection->atom("TARGETS");
+    m_secretHint = m_connection->atom("x-kde-passwordManagerHint");
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(TimeoutMs);
     connect(&m_deadline, &QTimer::timeout, this, &X11Clipboard::abandon);
@@ -110,7 +113,8 @@ void X11Clipboard::onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time)
     xcb_create_window(c, XCB_COPY_FROM_PARENT, fetch.window, m_connection->root(), 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     m_fetch = std::move(fetch);
-    request(m_utf8);
+    // Password managers offer a hint that marks a copy secret: such a copy is never read.
+    request(m_targets);
 }
 
 void X11Clipboard::request(xcb_atom_t target)
@@ -150,6 +154,19 @@ X11Clipboard::Property X11Clipboard::takeProperty(qsizetype maxBytes)
 
 void X11Clipboard::onSelectionNotify(xcb_atom_t property)
 {
+    if (m_fetch->target == m_targets || m_fetch->target == m_secretHint) {
+        // A list of targets or a hint is small: anything larger is neither.
+        const Property answer = property != XCB_NONE ? takeProperty(MaxHintBytes) : Property{};
+        const bool answered = answer.present && !answer.tooLarge && answer.type != m_incr;
+        if (m_fetch->target == m_targets && answered && answer.type == XCB_ATOM_ATOM
+            && offers(answer.bytes, m_secretHint))
+            request(m_secretHint);
+        else if (m_fetch->target == m_secretHint && answered && answer.bytes.trimmed() == "secret")
+            finish(false);
+        else
+            request(m_utf8);
+        return;
+    }
     if (property == XCB_NONE) {
         refused();
         return;
@@ -189,6 +206,13 @@ void X11Clipboard::refused()
         request(XCB_ATOM_STRING);
     else
         finish(false);
+}
+
+bool X11Clipboard::offers(const QByteArray& targets, xcb_atom_t target)
+{
+    const auto* begin = reinterpret_cast<const xcb_atom_t*>(targets.constData());
+    const auto* end = begin + targets.size() / sizeof(xcb_atom_t);
+    return std::find(begin, end, target) != end;
 }
 
 bool X11Clipboard::isText(xcb_atom_t type) const

@@ -4,7 +4,8 @@
 // ConvertSelection on the UI thread's event loop, never waiting on the owner.
 //
 // A change (XFixes SetSelectionOwner) starts one fetch: a fresh requestor
-// window asks for UTF8_STRING, then for STRING if refused or answered with
+// window asks for TARGETS and, when they list x-kde-passwordManagerHint,
+// for that hint (a copy marked "secret" is dropped), then for UTF8_STRING, then for STRING if refused or answered with
 // something that is not text. The answer is read
 // whole from the property, or chunk by chunk when the owner sends INCR; an
 // answer beyond Clipboard::MaxTextBytes (announced, or reached) is given up
@@ -59,6 +60,9 @@ private:
     // The owner has no text in the target asked for.
     void refused();
     bool isText(xcb_atom_t type) const;
+    // A TARGETS answer lists target.
+    static bool offers(const QByteArray& targets, xcb_atom_t target);
+    static constexpr qsizetype MaxHintBytes = 64 * 1024;
     void request(xcb_atom_t target);
     struct Property {
         bool present = false;
@@ -76,6 +80,7 @@ private:
     uint8_t m_xfixesEvent = 0;
     xcb_window_t m_watchWindow = 0;
     xcb_atom_t m_clipboard = 0, m_utf8 = 0, m_incr = 0, m_property = 0, m_text = 0, m_plainUtf8 = 0;
+    xcb_atom_t m_targets = 0, m_secretHint = 0; // a hint of "secret": a password manager's copy
     xcb_window_t m_lastOwner = 0;
     xcb_timestamp_t m_lastTime = 0;
     static constexpr int RetireMs = 30000;
