@@ -338,6 +338,34 @@ TEST_F(GlancioDlgTest, KnownWordShowsThePopupInEitherMode)
     });
 }
 
+// A copy that arrives as the spy starts, before its modal run first goes idle
+// (the moment the run's own show is undone), still pops up, once and at the
+// corner, and the run's own show never appears.
+TEST_F(GlancioDlgTest, CopyArrivingBeforeTheModalRunSettlesStillPopsUp)
+{
+    ShowCounter counter;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            ASSERT_TRUE(probe.firstShow()) << "the copy comes before the run's own show";
+            fake.clipboard.InjectText(QStringLiteral("apple"));
+            EXPECT_TRUE(visible()) << "the copy's show is not taken for the run's and undone";
+        },
+        Qt::QueuedConnection);
+    spytest::whenReady(&context, [this] { return dlg.IsModal(); }, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000)) << "the early copy popped up";
+        EXPECT_EQ(probe.word(), "Apple");
+        EXPECT_EQ(probe.window()->pos(), corner());
+        EXPECT_EQ(counter.shows, 1) << "the modal run's own show is not added";
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        EXPECT_FALSE(visible());
+        fake.clipboard.InjectText(QStringLiteral("cat"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000)) << "the next copy pops up too";
+        QTimer::singleShot(0, &context, [this] { dlg.EndDialog(3); });
+    });
+    dlg.DoModal();
+}
+
 TEST_F(GlancioDlgTest, ALookupShowsWithoutActivatingAndHidesOnAPressOrActivationElsewhere)
 {
     run([&] {
@@ -484,6 +512,27 @@ TEST_F(GlancioDlgTest, LookupsOfWordsAreKeptInTheHistoryUntilSwitchedOff)
         ASSERT_TRUE(copy(QStringLiteral("cat"), "Cat"));
         EXPECT_EQ(LookupHistory().Read().size(), kept.size()) << "nothing is recorded while it is off";
     });
+}
+
+TEST_F(GlancioDlgTest, HistoryKeptOffAtTheLastRunStaysOffAndAbsentMeansOnWithoutAWarning)
+{
+    QFile::remove(LookupHistory::DefaultPath());
+    run([&] { EXPECT_TRUE(openMenuAndClose(fake, probe.trayWindow()).keepHistory); });
+    for (const test::ShownMessageBox& box : boxes.shown())
+        EXPECT_EQ(box.text.find("KeepHistory"), CString::npos) << box.text;
+
+    ASSERT_TRUE(theSettings.WriteDword("KeepHistory", 0));
+    CGlancioDlg second;
+    GlancioDlgProbe secondProbe{second};
+    second.LoadTerms(path);
+    spytest::whenReady(&context, [&] { return second.IsModal(); }, [&] {
+        EXPECT_FALSE(openMenuAndClose(fake, secondProbe.trayWindow()).keepHistory);
+        fake.clipboard.InjectText(QStringLiteral("apple"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return secondProbe.word() == "Apple"; }, 2000));
+        second.EndDialog(IDCANCEL);
+    });
+    second.DoModal();
+    EXPECT_TRUE(LookupHistory().Read().empty());
 }
 
 TEST_F(GlancioDlgTest, TextWithoutAKeyChangesNothing)
