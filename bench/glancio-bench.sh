@@ -2,6 +2,8 @@
 # The spy's speed figures, under an X session of its own (Xvfb, IceWM, trayer):
 #  - copy to popup: the time from a copy by another process to the popup being
 #    shown, median of 25 copies, with dictionaries of 1,000 and 1,000,000 terms;
+#  - copy to popup in add-word mode at 1,000,000 terms for unknown words with
+#    and without a suggested translation from the installed dictd dictionaries;
 #  - one add-word write at 1,000,000 terms against writing the same bytes to a
 #    new file (glancio-add-word-write).
 # Usage: bench/glancio-bench.sh [build folder]   (default: build)
@@ -74,8 +76,29 @@ run_size() { # n
   wait "$spy" 2>/dev/null || true
 }
 
+# Add-word mode at 1,000,000 terms: words the dictionary lacks, some that the
+# installed dictd dictionaries suggest a translation for (FreeDict) and some
+# that none has; the difference is what a suggestion adds to copy -> popup.
+run_unknown() { # label word...
+  local n=1000000 home="$work/home-1000000" label=$1
+  shift
+  XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" "$glancio" &
+  local spy=$!
+  pids+=($spy)
+  # Once a known word pops up the spy is ready for the option of a second start.
+  "$probe" 1 word0000001 >/dev/null
+  XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+    timeout 10 "$glancio" --add-word-mode >/dev/null 2>&1 || true
+  echo "== $n terms, add-word mode, unknown words $label"
+  "$probe" 25 "$@" | tail -1
+  kill "$spy" 2>/dev/null || true
+  wait "$spy" 2>/dev/null || true
+}
+
 run_size 1000
 run_size 1000000
+run_unknown "with a suggestion" water apple houses sick zebra
+run_unknown "without one" qwzx vbnmk zzyzx plokij ytrewq
 
 if [ -x "$writer" ] && [ -z "${SKIP_WRITE_BENCH:-}" ]; then
   echo "== add-word write at 1,000,000 terms"
