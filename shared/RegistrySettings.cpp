@@ -106,6 +106,20 @@ BOOL CRegistrySettings::ReadDword(const CString& name, DWORD* value)
     return TRUE;
 }
 
+BOOL CRegistrySettings::ReadDwordQuietly(const CString& name, DWORD* value)
+{
+    if (!m_hOptionsKey)
+        return FALSE;
+    DWORD size = sizeof(DWORD);
+    const LONG result =
+        RegQueryValueExA(m_hOptionsKey, name.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size);
+    if (result == ERROR_SUCCESS)
+        return TRUE;
+    if (result != ERROR_FILE_NOT_FOUND)
+        ReportAccessFailure(name);
+    return FALSE;
+}
+
 BOOL CRegistrySettings::ReadDword(const CString& name, LONG* value)
 {
     static_assert(sizeof(LONG) == sizeof(DWORD));

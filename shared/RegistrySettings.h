@@ -21,6 +21,9 @@ public:
     // Reads into a 32-bit variable: the font height (LONG) or the colour.
     BOOL ReadDword(const CString& name, DWORD* value);
     BOOL ReadDword(const CString& name, LONG* value);
+    // As ReadDword, but a value that is absent fails without a warning: for
+    // options that exist only once the user has switched them.
+    BOOL ReadDwordQuietly(const CString& name, DWORD* value);
     BOOL WriteString(const CString& name, CString value);
     BOOL WriteDword(const CString& name, DWORD value);
 

@@ -161,6 +161,21 @@ TEST_F(RegistrySettingsTest, DwordsOfEveryLength)
     EXPECT_EQ(m_boxes.texts(), (Texts{warning("Long"), warning("EnglishFontColor")}));
 }
 
+TEST_F(RegistrySettingsTest, QuietDwordReadWarnsOnlyAboutAValueThatIsThereButWrong)
+{
+    install(kSpyPath + "\"LookUpSelection\"=dword:00000001\n\"Long\"=hex(4):01,02,03,04,05\n");
+    CRegistrySettings settings;
+    DWORD value = 7;
+    EXPECT_TRUE(settings.ReadDwordQuietly("LookUpSelection", &value));
+    EXPECT_EQ(value, 1u);
+    value = 7;
+    EXPECT_FALSE(settings.ReadDwordQuietly("KeepHistory", &value));
+    EXPECT_EQ(value, 7u) << "an absent value leaves the variable alone";
+    EXPECT_TRUE(m_boxes.shown().empty()) << "and says nothing";
+    EXPECT_FALSE(settings.ReadDwordQuietly("Long", &value));
+    EXPECT_EQ(m_boxes.texts(), Texts{warning("Long")});
+}
+
 TEST_F(RegistrySettingsTest, WithoutTheOptionsKeyEverySettingFailsSilently)
 {
     writeSettings(kRunSection);
