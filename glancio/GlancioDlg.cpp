@@ -149,7 +149,9 @@ CString countText(int count)
 BOOL ReadKeepHistory()
 {
     // Absent until the user first switches it: on, and no warning.
-    return TRUE;
+    DWORD keep = 1;
+    theSettings.ReadDwordQuietly(kKeepHistoryValue, &keep);
+    return keep != 0;
 }
 
 } // namespace

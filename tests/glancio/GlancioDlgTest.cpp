@@ -518,6 +518,27 @@ TEST_F(GlancioDlgTest, LookUpSelectionIsOffUntilSwitchedOnAndKeptInTheSettings)
     next.DoModal();
 }
 
+TEST_F(GlancioDlgTest, HistoryKeptOffAtTheLastRunStaysOffAndAbsentMeansOnWithoutAWarning)
+{
+    QFile::remove(LookupHistory::DefaultPath());
+    run([&] { EXPECT_TRUE(openMenuAndClose(fake, probe.trayWindow()).keepHistory); });
+    for (const test::ShownMessageBox& box : boxes.shown())
+        EXPECT_EQ(box.text.find("KeepHistory"), CString::npos) << box.text;
+
+    ASSERT_TRUE(theSettings.WriteDword("KeepHistory", 0));
+    CGlancioDlg second;
+    GlancioDlgProbe secondProbe{second};
+    second.LoadTerms(path);
+    spytest::whenReady(&context, [&] { return second.IsModal(); }, [&] {
+        EXPECT_FALSE(openMenuAndClose(fake, secondProbe.trayWindow()).keepHistory);
+        fake.clipboard.InjectText(QStringLiteral("apple"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return secondProbe.word() == "Apple"; }, 2000));
+        second.EndDialog(IDCANCEL);
+    });
+    second.DoModal();
+    EXPECT_TRUE(LookupHistory().Read().empty());
+}
+
 TEST_F(GlancioDlgTest, TextWithoutAKeyChangesNothing)
 {
     run([&] {

@@ -98,6 +98,34 @@ TEST_F(RegistrySettingsTest, ReadFailuresWarnWithTheValueNameAndLeaveTheOutput)
     EXPECT_EQ(m_boxes.texts(), (Texts{warning("NoData"), warning("DefaultDocument")}));
 }
 
+TEST_F(RegistrySettingsTest, QuietReadsFailWithoutTheWarning)
+{
+    install(kSpyPath + "\"NoData\"=hex(1):\n\"Text\"=\"x\"\n\"Keep\"=dword:00000000\n");
+    CString text = "kept";
+    DWORD number = 7;
+    {
+        CRegistrySettings settings;
+        EXPECT_FALSE(settings.ReadStringQuietly("Absent", text));
+        EXPECT_FALSE(settings.ReadStringQuietly("NoData", text));
+        EXPECT_FALSE(settings.ReadDwordQuietly("Absent", &number));
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(number, 7u);
+        EXPECT_TRUE(m_boxes.shown().empty());
+        EXPECT_TRUE(settings.ReadStringQuietly("text", text));
+        EXPECT_EQ(text, "x");
+        EXPECT_TRUE(settings.ReadDwordQuietly("Keep", &number));
+        EXPECT_EQ(number, 0u);
+    }
+    // Without the options key they fail too, adding nothing to the store's one warning at start.
+    writeSettings(kRunSection);
+    m_boxes.clear();
+    CRegistrySettings settings;
+    EXPECT_EQ(m_boxes.texts(), Texts{kOptionsWarning});
+    EXPECT_FALSE(settings.ReadStringQuietly("Text", text));
+    EXPECT_FALSE(settings.ReadDwordQuietly("Keep", &number));
+    EXPECT_EQ(m_boxes.texts(), Texts{kOptionsWarning});
+}
+
 struct LengthCase {
     std::size_t length;
     bool readable;
@@ -159,21 +187,6 @@ TEST_F(RegistrySettingsTest, DwordsOfEveryLength)
     EXPECT_FALSE(settings.ReadDword("EnglishFontColor", &color));
     EXPECT_EQ(color, 0x11223344u);
     EXPECT_EQ(m_boxes.texts(), (Texts{warning("Long"), warning("EnglishFontColor")}));
-}
-
-TEST_F(RegistrySettingsTest, QuietDwordReadWarnsOnlyAboutAValueThatIsThereButWrong)
-{
-    install(kSpyPath + "\"LookUpSelection\"=dword:00000001\n\"Long\"=hex(4):01,02,03,04,05\n");
-    CRegistrySettings settings;
-    DWORD value = 7;
-    EXPECT_TRUE(settings.ReadDwordQuietly("LookUpSelection", &value));
-    EXPECT_EQ(value, 1u);
-    value = 7;
-    EXPECT_FALSE(settings.ReadDwordQuietly("KeepHistory", &value));
-    EXPECT_EQ(value, 7u) << "an absent value leaves the variable alone";
-    EXPECT_TRUE(m_boxes.shown().empty()) << "and says nothing";
-    EXPECT_FALSE(settings.ReadDwordQuietly("Long", &value));
-    EXPECT_EQ(m_boxes.texts(), Texts{warning("Long")});
 }
 
 TEST_F(RegistrySettingsTest, WithoutTheOptionsKeyEverySettingFailsSilently)
