@@ -369,7 +369,9 @@ void CGlancioDlg::ShowPopup(Activation activation)
     m_strCount = countText(m_terms.GetCount());
     const CPoint corner = PopupCorner();
     const UINT activate = activation == Activation::take ? 0 : SWP_NOACTIVATE;
+    m_bOwnShow = true;
     SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | activate);
+    m_bOwnShow = false;
     if (activation == Activation::take)
         SetForegroundWindow();
     UpdateData(FALSE);
@@ -470,8 +472,9 @@ void CGlancioDlg::OnClose()
 void CGlancioDlg::OnWindowPosChanged(WINDOWPOS* lpwndpos)
 {
     // The modal run shows the dialog once when it first goes idle: the spy
-    // starts hidden, so the first show of all is undone.
-    if (m_bFirstShow && lpwndpos && (lpwndpos->flags & SWP_SHOWWINDOW)) {
+    // starts hidden, so that show is undone. A copy looked up before then
+    // shows the popup itself, and that show stays.
+    if (m_bFirstShow && !m_bOwnShow && lpwndpos && (lpwndpos->flags & SWP_SHOWWINDOW)) {
         m_bFirstShow = FALSE;
         ShowWindow(SW_HIDE);
         return;

@@ -113,6 +113,8 @@ protected:
     HICON m_hIcon = nullptr;
     CString m_strEditorPath;
     BYTE m_bFirstShow = TRUE;
+    // Set while the spy shows the popup itself: only the modal run's show is undone.
+    bool m_bOwnShow = false;
     BOOL m_bAddWordMode = FALSE;
     CBrush m_brBackground;
     CBitmap m_bmpBackground;

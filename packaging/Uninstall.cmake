@@ -49,9 +49,12 @@ foreach(file IN LISTS registered)
   list(APPEND removed "${file}")
 endforeach()
 
-# Folders of ours alone (the help's, the clipboard relay's) go when empty.
+# Folders of ours alone (share/dictionary, share/personal-dictionary,
+# libexec/personal-dictionary and what is below them) go when empty, the
+# innermost first.
+list(SORT staged_all ORDER DESCENDING)
 foreach(dir IN LISTS staged_all)
-  if(dir MATCHES "(^|/)(personal-)?dictionary$" AND IS_DIRECTORY "${PREFIX}/${dir}")
+  if(dir MATCHES "(^|/)(personal-)?dictionary(/|$)" AND IS_DIRECTORY "${PREFIX}/${dir}")
     file(GLOB inside "${PREFIX}/${dir}/*")
     if(NOT inside)
       file(REMOVE_RECURSE "${PREFIX}/${dir}")

@@ -139,7 +139,7 @@ done
 
 # ---- 5. remove it ---------------------------------------------------------
 in_root "apt-get purge -y -q personal-dictionary" >"$work/remove.log" 2>&1 || fail "apt purge, see $work/remove.log"
-left=$(cd "$root" && find usr etc -path '*personal-dictionary*' -o -iname '*glancio*' | grep -v '^usr/share/doc' || true)
+left=$(cd "$root" && find usr etc \( -path '*personal-dictionary*' -o -iname '*glancio*' -o -path usr/share/dictionary \) | grep -v '^usr/share/doc' || true)
 [ -z "$left" ] || fail "left after removal: $left"
 grep -q 'application/x-personal-dictionary' "$root/usr/share/mime/globs2" && fail "the MIME cache still knows the type"
 log "removed: nothing of the package is left; the user's settings stay in /home/reader"

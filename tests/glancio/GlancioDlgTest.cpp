@@ -342,6 +342,34 @@ TEST_F(GlancioDlgTest, KnownWordShowsThePopupInEitherMode)
     });
 }
 
+// A copy that arrives as the spy starts, before its modal run first goes idle
+// (the moment the run's own show is undone), still pops up, once and at the
+// corner, and the run's own show never appears.
+TEST_F(GlancioDlgTest, CopyArrivingBeforeTheModalRunSettlesStillPopsUp)
+{
+    ShowCounter counter;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            ASSERT_TRUE(probe.firstShow()) << "the copy comes before the run's own show";
+            fake.clipboard.InjectText(QStringLiteral("apple"));
+            EXPECT_TRUE(visible()) << "the copy's show is not taken for the run's and undone";
+        },
+        Qt::QueuedConnection);
+    spytest::whenReady(&context, [this] { return dlg.IsModal(); }, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000)) << "the early copy popped up";
+        EXPECT_EQ(probe.word(), "Apple");
+        EXPECT_EQ(probe.window()->pos(), corner());
+        EXPECT_EQ(counter.shows, 1) << "the modal run's own show is not added";
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        EXPECT_FALSE(visible());
+        fake.clipboard.InjectText(QStringLiteral("cat"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000)) << "the next copy pops up too";
+        QTimer::singleShot(0, &context, [this] { dlg.EndDialog(3); });
+    });
+    dlg.DoModal();
+}
+
 TEST_F(GlancioDlgTest, ALookupShowsWithoutActivatingAndHidesOnAPressOrActivationElsewhere)
 {
     run([&] {

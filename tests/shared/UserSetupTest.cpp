@@ -241,7 +241,7 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesSetupCommandAndUninstall)
     }
     left.sort();
     EXPECT_EQ(left.join(' ').toStdString(), "/data/personal-dictionary/mine.dic /data/personal-dictionary/starter.dic");
-    for (const char* dir : {"/share/dictionary", "/libexec/personal-dictionary"})
+    for (const char* dir : {"/share/dictionary", "/share/personal-dictionary", "/libexec/personal-dictionary"})
         EXPECT_FALSE(QFileInfo::exists(prefix + dir)) << dir;
     EXPECT_NE(read(settingsPath()).find("\"DefaultDocument\""), std::string::npos);
 }
