@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QFile>
 
+#include "LookupHistory.h"
 #include "platform/KeyboardLayout.h"
 
 namespace e2e {
@@ -239,6 +240,48 @@ TEST_F(GlancioClipboard, ACopyMarkedSecretIsNeverShown)
     ASSERT_TRUE(secret->waitForReadyRead(5000));
     EXPECT_TRUE(staysHidden(1500ms)) << "a password manager's copy is not looked up";
     secret->kill();
+}
+
+// The history file after copies of a known word, an unknown one, a word found
+// without its brackets, a sentence, a copy marked secret and an unmarked one.
+TEST_F(GlancioClipboard, TheHistoryKeepsLookedUpWordsButNoSentenceOrSecretCopy)
+{
+    start({{"Apple", "яблоко"}, {"Late", "поздно"}});
+    const LookupHistory history(home.filePath(QStringLiteral("data/personal-dictionary/history.tsv")));
+    const auto words = [&] {
+        std::vector<std::tuple<CString, bool, CString>> kept;
+        for (const HistoryEntry& e : history.Read())
+            kept.emplace_back(e.word, e.found, e.rule);
+        return kept;
+    };
+    const auto copyAndWait = [&](const QByteArray& text, std::size_t lines) {
+        ASSERT_TRUE(x.copyText(text));
+        ASSERT_TRUE(waitFor([&] { return history.Read().size() == lines; })) << text.toStdString();
+    };
+    copyAndWait("apple", 1);
+    hidePopup();
+    copyAndWait("pear", 2);
+    copyAndWait("(apple)", 3);
+    hidePopup();
+    // Looked up, never recorded: the next word shows that it went by.
+    ASSERT_TRUE(x.copyText("This sentence, copied from a letter, stays private."));
+    copyAndWait("plum", 4);
+    QProcess* secret = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0"), QStringLiteral("secret")});
+    ASSERT_TRUE(secret->waitForReadyRead(5000));
+    EXPECT_TRUE(staysHidden(1500ms)) << "the known word of a secret copy is not even looked up";
+    QProcess* owner = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0")});
+    ASSERT_TRUE(owner->waitForReadyRead(5000));
+    ASSERT_TRUE(waitFor([&] { return history.Read().size() == 5; }));
+    owner->kill();
+    secret->kill();
+    EXPECT_EQ(words(), (std::vector<std::tuple<CString, bool, CString>>{{"Apple", true, "exact"},
+                                                                         {"Pear", false, ""},
+                                                                         {"Apple", true, "cleaned"},
+                                                                         {"Plum", false, ""},
+                                                                         {"Late", true, "exact"}}));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFile::permissions(history.Path()) & others) << "readable by the user only";
 }
 
 } // namespace
