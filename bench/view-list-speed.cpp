@@ -1,24 +1,25 @@
-// Speed of the term list with generated dictionaries of 100,000 and
-// 1,000,000 terms (offscreen):
-//   fill       opening the file to the filled list: the document reads the
-//              file, the form's first update refills its list (reset, one add
-//              per term in the map's order, each add measured and sorted in)
-//   keystroke  one character typed into the search field: its handler finds
-//              from item 0, scrolls and selects; then the list is painted
+// Speed of the term list with generated dictionaries of 10,000, 100,000 and
+// 1,000,000 terms (offscreen), beside a floor measured in the same run:
+// reading the file and sorting its terms' keys with the same collation
+// (QCollator, case-insensitive), nothing else.
+//   start      opening the file to the first page painted: the document reads
+//              the file, the form's first update refills its list
+//   index      the search index made once the event loop runs after that
+//   refill     the refill that follows the settings sheet's OK, to the first
+//              page painted
+//   find       one character typed: the search alone (LB_FINDSTRING)
+//   keystroke  one character typed into the search field: find, scroll,
+//              select and paint
 //   page       painting one page of the list after a jump to a far item
-// beside the floor of the same run: loading the file, measuring every
-// translation once with the same font (QFontMetrics, word wrap) and sorting
-// the terms by their QCollator sort keys.
-//
-// Targets: fill at most 1.5x the floor; keystroke at most 10 ms; page at
-// most 8 ms. The fill is also timed at a tenth of the size, so that its
-// growth shows it stays O(n log n).
+//   memory     the resident size of this process with the filled list
+// Targets: start and refill within 200 ms at 100,000 terms and 1 s at
+// 1,000,000; find within 1 ms and keystroke within 5 ms at 1,000,000, worst
+// case included; at most 200 MB resident at 1,000,000.
 #include <QApplication>
 #include <QCollator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFontMetrics>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 
 #include "DictionaryDoc.h"
+#include "GeneratedDictionary.h"
 #include "DictionaryFile.h"
 #include "DictionarySrchView.h"
 #include "RegistrySettings.h"
@@ -75,46 +77,7 @@ HKL g_hklRussian = 0x04190419;
 
 namespace {
 
-// Words of Latin or Cyrillic letters; translations of 1 to 14 words, so that
-// a part of them wraps.
-CString Word(std::mt19937& rng, bool cyrillic)
-{
-    std::uniform_int_distribution<int> length(2, 10);
-    std::uniform_int_distribution<int> letter(0, cyrillic ? 31 : 25);
-    CString w;
-    const int n = length(rng);
-    for (int i = 0; i < n; ++i) {
-        if (cyrillic) {
-            const char16_t c = static_cast<char16_t>(u'а' + letter(rng));
-            w += QString(QChar(c)).toStdString();
-        } else {
-            w += static_cast<char>('a' + letter(rng));
-        }
-    }
-    return w;
-}
-
-CString MakeDictionary(const QString& path, int count)
-{
-    std::mt19937 rng(20261222u + static_cast<unsigned>(count));
-    std::uniform_int_distribution<int> words(1, 14);
-    CMapStringToString terms;
-    terms.InitHashTable(static_cast<UINT>(count));
-    while (terms.GetCount() < count) {
-        CString term = Word(rng, false);
-        if (rng() % 4 == 0)
-            term[0] = static_cast<char>(term[0] - 'a' + 'A');
-        if (rng() % 3 == 0)
-            term += " " + Word(rng, false);
-        CString translation;
-        const int n = words(rng);
-        for (int i = 0; i < n; ++i)
-            translation += (i ? ", " : "") + Word(rng, true);
-        terms.SetAt(term, translation);
-    }
-    SaveTermFile(path.toStdString(), terms);
-    return path.toStdString();
-}
+using bench::MakeDictionary;
 
 double Ms(qint64 ns)
 {
@@ -146,39 +109,78 @@ struct Form {
     CDictionarySrchView* view = nullptr;
 };
 
-// Open to filled list, as the editor opens a document into its view.
-double TimeFill(const CString& path, Form& form)
+// Open to the first page painted, as the editor opens a document into its
+// view: the time of each step (reading the file, filling the list, painting).
+struct Start {
+    double load, fill, paint;
+    // Resident growth of each step, MB.
+    double loadMb, fillMb;
+    double total() const { return load + fill + paint; }
+};
+
+long ResidentKb();
+
+Start TimeStart(const CString& path, Form& form)
 {
+    const long before = ResidentKb();
     QElapsedTimer t;
     t.start();
     form.doc.OnOpenDocument(path);
+    const qint64 loaded = t.nsecsElapsed();
+    const long afterLoad = ResidentKb();
     form.view->OnInitialUpdate();
+    const qint64 filled = t.nsecsElapsed();
     form.box().updateNow();
+    const qint64 painted = t.nsecsElapsed();
+    return {Ms(loaded), Ms(filled - loaded), Ms(painted - filled), (afterLoad - before) / 1024.0, (ResidentKb() - afterLoad) / 1024.0};
+}
+
+// What runs once the event loop gets going (the search index).
+double TimeIdle()
+{
+    QElapsedTimer t;
+    t.start();
+    QCoreApplication::processEvents();
     return Ms(t.nsecsElapsed());
 }
 
-// Load, one word-wrapped measure per translation, sort keys and a sort.
-double TimeFloor(const CString& path, const QWidget& window)
+// The settings sheet's OK: the frame asks the view to refill.
+double TimeRefill(Form& form)
+{
+    QElapsedTimer t;
+    t.start();
+    form.view->RefillTermList();
+    form.box().updateNow();
+    const double ms = Ms(t.nsecsElapsed());
+    QCoreApplication::processEvents();
+    return ms;
+}
+
+// Reading the file and sorting the keys of its terms, nothing else.
+double TimeFloor(const CString& path)
 {
     QElapsedTimer t;
     t.start();
     CMapStringToString terms;
     LoadTermFile(path, terms);
-    // The measuring context's font: the stock system font.
-    const QFontMetrics metrics(CFont::FromHandle(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)))->qFont(), &window);
-    const QRect width(0, 0, window.width() - 10, 1 << 20);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(static_cast<std::size_t>(terms.GetCount()));
-    long long height = 0;
-    for (const auto& [term, translation] : terms) {
-        height += metrics.boundingRect(width, Qt::TextWordWrap, QString::fromStdString(translation)).height();
+    for (const auto& [term, translation] : terms)
         keys.push_back(collator.sortKey(QString::fromStdString(term)));
-    }
     std::sort(keys.begin(), keys.end(), [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
+    return Ms(t.nsecsElapsed());
+}
+
+// The search the next character would run, alone.
+double TimeFind(Form& form, const CString& text)
+{
+    QElapsedTimer t;
+    t.start();
+    const LRESULT found = form.view->m_termList.SendMessage(LB_FINDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     const double ms = Ms(t.nsecsElapsed());
-    if (height == 42)
+    if (found == -42)
         std::puts("");
     return ms;
 }
@@ -191,6 +193,17 @@ double TimeKeystroke(Form& form, QChar c)
     form.search().insert(QString(c));
     form.box().updateNow();
     return Ms(t.nsecsElapsed());
+}
+
+long ResidentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 double TimePage(Form& form, int top)
@@ -208,41 +221,62 @@ void Run(int count, bool full)
     const CString file = MakeDictionary(path, count);
 
     // The best of a few runs each, interleaved, against the noise of a shared machine.
-    const int runs = count >= 1'000'000 ? 2 : 3;
-    double fill = 1e300;
-    double floor = 1e300;
+    const int runs = count >= 1'000'000 ? 3 : 5;
+    double index = 1e300, refill = 1e300, floor = 1e300;
+    Start start{1e300, 0, 0, 0, 0};
+    Start first{};
     auto form = std::make_unique<Form>();
     for (int i = 0; i < runs; ++i) {
         if (i > 0)
             form = std::make_unique<Form>();
-        fill = std::min(fill, TimeFill(file, *form));
-        floor = std::min(floor, TimeFloor(file, *form->box().viewport()));
+        const Start s = TimeStart(file, *form);
+        if (i == 0)
+            first = s;
+        if (s.total() < start.total())
+            start = s;
+        index = std::min(index, TimeIdle());
+        refill = std::min(refill, TimeRefill(*form));
+        floor = std::min(floor, TimeFloor(file));
     }
-    std::printf("%9d terms  fill %9.1f ms (%.2f us a term)  floor %9.1f ms  ratio %.2f (target <= 1.5)\n", count,
-                fill, fill * 1000 / count, floor, fill / floor);
+    std::printf("%9d terms  start %7.1f ms (%.2fx floor; load %.1f, fill %.1f, paint %.1f)  refill %7.1f ms (%.2fx)"
+                "  index %6.1f ms  floor %7.1f ms  [targets: 200 ms at 100,000, 1 s at 1,000,000]\n",
+                count, start.total(), start.total() / floor, start.load, start.fill, start.paint, refill, refill / floor,
+                index, floor);
     std::fflush(stdout);
     if (!full)
         return;
 
     // Keystrokes: the first letters of terms from across the list, one at a
-    // time, and a prefix no term has, which searches the whole list.
+    // time, and a prefix no term has.
     std::mt19937 rng(7);
+    std::vector<double> finds;
     std::vector<double> keys;
-    for (int i = 0; i < 40; ++i) {
+    auto type = [&](QChar c) {
+        finds.push_back(TimeFind(*form, (form->search().text() + c).toStdString()));
+        keys.push_back(TimeKeystroke(*form, c));
+    };
+    for (int i = 0; i < 60; ++i) {
         const CString term = form->view->m_termList.GetTerm(static_cast<int>(rng() % static_cast<unsigned>(count)));
         form->search().clear();
-        for (std::size_t n = 0; n < std::min<std::size_t>(term.size(), 4); ++n)
-            keys.push_back(TimeKeystroke(*form, QChar(term[n])));
+        for (std::size_t n = 0; n < std::min<std::size_t>(term.size(), 5); ++n)
+            type(QChar(term[n]));
     }
-    form->search().clear();
-    for (char c : std::string("zzzzzz"))
-        keys.push_back(TimeKeystroke(*form, QChar(c)));
+    for (const char* text : {"zzzzzz", "Qx", "ЯЯЯ"}) {
+        form->search().clear();
+        for (QChar c : QString::fromUtf8(text))
+            type(c);
+    }
     std::vector<double> pages;
     for (int i = 0; i < 60; ++i)
         pages.push_back(TimePage(*form, static_cast<int>(rng() % static_cast<unsigned>(count))));
-    std::printf("%9d terms  keystroke median %.2f ms, worst %.2f ms (target <= 10)  page median %.2f ms, worst %.2f ms (target <= 8)\n",
-                count, Median(keys), *std::max_element(keys.begin(), keys.end()), Median(pages),
-                *std::max_element(pages.begin(), pages.end()));
+    std::printf("%9d terms  find median %.3f ms, worst %.3f ms (target <= 1)  keystroke median %.2f ms, worst %.2f ms"
+                " (target <= 5)  page median %.2f ms, worst %.2f ms\n",
+                count, Median(finds), *std::max_element(finds.begin(), finds.end()), Median(keys),
+                *std::max_element(keys.begin(), keys.end()), Median(pages), *std::max_element(pages.begin(), pages.end()));
+    std::printf("%9d terms  resident %.1f MB (this process, list filled; target <= 200): the first open grew it by"
+                " %.1f MB reading the file, %.1f MB filling the list\n",
+                count, ResidentKb() / 1024.0, first.loadMb, first.fillMb);
+    std::fflush(stdout);
 }
 
 } // namespace

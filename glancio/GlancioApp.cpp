@@ -65,6 +65,7 @@ BOOL CGlancioApp::InitInstance()
             // Deleted, locked or not writable at this instant: nothing is written.
         }
     }
+    dlg.TellLostTerms();
     return end();
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "Icons.h"
@@ -52,6 +53,8 @@ constexpr int kBackgroundWidth = 268;
 constexpr int kBackgroundHeight = 162;
 
 const char kEditorAppPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary";
+// The "Keep History." item's state: 1 or 0; no value means on.
+const char kKeepHistoryValue[] = "KeepHistory";
 
 // Failures of the open itself: the file is missing, locked by the editor at
 // this instant, not accessible, or not a file. Anything else failed while writing.
@@ -69,6 +72,22 @@ bool isOpenFailure(const CFileException& e)
         return true;
     default:
         return false;
+    }
+}
+
+// What a failed write means to the user.
+CString describe(const CFileException& e)
+{
+    switch (e.m_cause) {
+    case CFileException::sharingViolation:
+    case CFileException::lockViolation:
+        return "Another program (the dictionary editor) has it open at this moment.";
+    case CFileException::accessDenied:
+        return "There is no permission to write it.";
+    case CFileException::diskFull:
+        return "The disk is full.";
+    default:
+        return e.m_lOsError ? CString(std::strerror(e.m_lOsError)) + "." : CString(e.what());
     }
 }
 
@@ -125,6 +144,14 @@ CString countText(int count)
     return text;
 }
 
+BOOL ReadKeepHistory()
+{
+    // Absent until the user first switches it: on, and no warning.
+    DWORD keep = 1;
+    theSettings.ReadDwordQuietly(kKeepHistoryValue, &keep);
+    return keep != 0;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CGlancioDlg, CDialog)
@@ -140,6 +167,7 @@ BEGIN_MESSAGE_MAP(CGlancioDlg, CDialog)
     OnEnSetFocus(IDC_TRANSLATION, &CGlancioDlg::OnSetFocusTranslation),
     OnCommandId(ID_GOTO_DICTIONARY, &CGlancioDlg::OnGoToDictionary),
     OnCommandId(ID_ADD_WORD_MODE, &CGlancioDlg::OnAddWordMode),
+    OnCommandId(ID_KEEP_HISTORY, &CGlancioDlg::OnKeepHistory),
     OnCommandId(ID_SHUTDOWN, &CGlancioDlg::OnShutdown),
     OnBnClicked(IDC_ADD, &CGlancioDlg::OnAddWord),
 END_MESSAGE_MAP()
@@ -176,7 +204,28 @@ void CGlancioDlg::SaveTerms(const CString& path)
 {
     if (m_file.Save(path, m_terms, CDictionaryFile::Missing::fail))
         m_lookup.Rebuild(); // the other program's changes were merged in
+    m_pending.AllWritten();
     m_watch.Watch(path);
+}
+
+void CGlancioDlg::TellLostTerms()
+{
+    if (const auto notice = m_pending.LostNotice())
+        AfxMessageBox(*notice, MB_ICONEXCLAMATION);
+}
+
+void CGlancioDlg::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    // Typed: not what the field was given (the stored translation or a suggestion).
+    if (!m_strWord.empty() && !m_strTranslation.empty() && m_strTranslation != m_shownTranslation) {
+        // Written with the dictionary as the spy ends.
+        m_terms[m_strWord] = m_strTranslation;
+        m_lookup.Added(m_strWord);
+        m_pending.Add(m_strWord);
+    }
+    EndDialog(IDOK);
 }
 
 void CGlancioDlg::FollowTerms()
@@ -206,6 +255,8 @@ void CGlancioDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_TRANSLATION, m_strTranslation);
     DDV_MaxChars(pDX, m_strTranslation, 100);
     DDX_Text(pDX, IDC_COUNT, m_strCount);
+    if (!pDX->m_bSaveAndValidate)
+        m_shownTranslation = m_strTranslation;
     // The counter is the program's own text: a dictionary of a million terms
     // or more must not keep the spy from shutting down.
     if (!pDX->m_bSaveAndValidate)
@@ -219,6 +270,9 @@ BOOL CGlancioDlg::OnInitDialog()
     CString caption;
     AfxLoadString(IDS_CAPTION, caption);
     SetWindowText(caption);
+
+    m_bKeepHistory = ReadKeepHistory();
+    m_history.Trim();
 
     // Each change of the clipboard's text reaches every listener by itself.
     m_hNextViewer = nullptr;
@@ -282,6 +336,7 @@ BOOL CGlancioDlg::DestroyWindow()
     QObject::disconnect(m_clipboardWatch);
     QObject::disconnect(m_pressWatch);
     QObject::disconnect(m_activeWindowWatch);
+    m_history.Trim();
     return CDialog::DestroyWindow();
 }
 
@@ -305,7 +360,9 @@ void CGlancioDlg::ShowPopup(Activation activation)
     m_strCount = countText(m_terms.GetCount());
     const CPoint corner = PopupCorner();
     const UINT activate = activation == Activation::take ? 0 : SWP_NOACTIVATE;
+    m_bOwnShow = true;
     SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | activate);
+    m_bOwnShow = false;
     if (activation == Activation::take)
         SetForegroundWindow();
     UpdateData(FALSE);
@@ -342,6 +399,7 @@ void CGlancioDlg::OnIconRButtonDown()
     CMenu* popup = menu.GetSubMenu(0);
     if (popup) {
         popup->CheckMenuItem(0, MF_BYPOSITION | (m_bAddWordMode ? MF_CHECKED : MF_UNCHECKED));
+        popup->CheckMenuItem(ID_KEEP_HISTORY, MF_BYCOMMAND | (m_bKeepHistory ? MF_CHECKED : MF_UNCHECKED));
         const BOOL read = theSettings.ReadStringFromSubkey(HKEY_LOCAL_MACHINE, kEditorAppPath, "", m_strEditorPath);
         const BOOL exists = read && FileExists(m_strEditorPath);
         popup->EnableMenuItem(1, MF_BYPOSITION | (exists ? MF_ENABLED : MF_GRAYED));
@@ -404,8 +462,9 @@ void CGlancioDlg::OnClose()
 void CGlancioDlg::OnWindowPosChanged(WINDOWPOS* lpwndpos)
 {
     // The modal run shows the dialog once when it first goes idle: the spy
-    // starts hidden, so the first show of all is undone.
-    if (m_bFirstShow && lpwndpos && (lpwndpos->flags & SWP_SHOWWINDOW)) {
+    // starts hidden, so that show is undone. A copy looked up before then
+    // shows the popup itself, and that show stays.
+    if (m_bFirstShow && !m_bOwnShow && lpwndpos && (lpwndpos->flags & SWP_SHOWWINDOW)) {
         m_bFirstShow = FALSE;
         ShowWindow(SW_HIDE);
         return;
@@ -455,6 +514,7 @@ void CGlancioDlg::OnDrawClipboard(const QString& text)
     const std::optional<TermMatch> match = m_lookup.Find(copied);
     CString translation;
     const BOOL found = match && m_terms.Lookup(match->term, translation);
+    RecordLookup(copied, found ? match : std::nullopt);
     if (found)
         m_strTranslation = translation;
     m_strWord = found ? match->term : TermLookup::Cleaned(copied);
@@ -468,6 +528,22 @@ void CGlancioDlg::OnDrawClipboard(const QString& text)
         }
     }
     UpdateData(FALSE);
+}
+
+void CGlancioDlg::RecordLookup(const CString& copied, const std::optional<TermMatch>& match)
+{
+    if (!m_bKeepHistory)
+        return;
+    // The copied text decides, so a sentence or a password never gets in.
+    const CString cleaned = TermLookup::Cleaned(copied);
+    if (LookupHistory::IsRecordable(cleaned))
+        m_history.Record(match ? match->term : cleaned, match.has_value(), match ? LookupRuleName(match->rule) : "");
+}
+
+void CGlancioDlg::OnKeepHistory()
+{
+    m_bKeepHistory = !m_bKeepHistory;
+    theSettings.WriteDword(kKeepHistoryValue, m_bKeepHistory ? 1 : 0);
 }
 
 CString CGlancioDlg::SuggestTranslation(const CString& word)
@@ -498,26 +574,38 @@ void CGlancioDlg::OnAddWord()
         UpdateData(FALSE);
         return;
     }
-    m_terms[m_strWord] = m_strTranslation;
-    m_lookup.Added(m_strWord);
+    const CString word = m_strWord;
+    m_terms[word] = m_strTranslation;
+    m_lookup.Added(word);
+    m_pending.Add(word);
     m_strTranslation.clear();
     m_strWord.clear();
 
+    // Until it is written the word stays in memory; the user hears once what failed.
+    auto tell = [&](PendingTerms::Cause cause, const CString& path, const CString& detail = {}) {
+        if (const auto notice = m_pending.FailureNotice(cause, path, word, detail))
+            AfxMessageBox(*notice, MB_ICONEXCLAMATION);
+    };
     CString path;
-    if (theSettings.ReadString("DefaultDocument", path) && !path.empty()) {
+    if (!theSettings.ReadString("DefaultDocument", path) || path.empty()) {
+        tell(PendingTerms::Cause::noFile, path);
+    } else {
         try {
             SaveTerms(path);
             return; // stays shown with the term just added
         } catch (const CFileException& e) {
             if (!isOpenFailure(e)) {
-                AfxMessageBox("Could not write the dictionary file \"" + path + "\".\n\n" + e.what(), MB_ICONSTOP);
+                // Failed while writing: the old file is whole, the popup stays as it is.
+                tell(PendingTerms::Cause::notWritable, path, describe(e));
                 return;
             }
+            const bool gone = e.m_cause == CFileException::fileNotFound || e.m_cause == CFileException::badPath;
+            tell(gone ? PendingTerms::Cause::fileGone : PendingTerms::Cause::notWritable, path, describe(e));
         } catch (const CArchiveException&) {
             // The file changed on disk and cannot be read: it is not overwritten.
+            tell(PendingTerms::Cause::notWritable, path, "The file on disk is damaged; Glancio does not overwrite it.");
         }
     }
-    // The term stays in memory and is written with the next add or at shutdown.
     ShowWindow(SW_HIDE);
     UpdateData(FALSE);
 }

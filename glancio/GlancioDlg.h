@@ -13,7 +13,9 @@
 #include "DictionaryWatch.h"
 #include "EnglishStemmer.h"
 #include "HoverBitmapButton.h"
+#include "LookupHistory.h"
 #include "Resource.h"
+#include "PendingTerms.h"
 #include "TaskBarIcon.h"
 #include "TermLookup.h"
 #include "TranslationSuggester.h"
@@ -39,12 +41,18 @@ public:
     void LoadTerms(const CString& path);
     void SaveTerms(const CString& path);
     void FollowTerms();
+    // Names the words added during the run that never reached the file
+    // (called as the spy ends, after its last write).
+    void TellLostTerms();
 
     // CDialog
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL DestroyWindow() override;
+    // Enter in the translation field, and "Shutdown Glancio.": a translation
+    // typed for the word shown goes into the dictionary before the spy ends.
+    void OnOK() override;
 
     BOOL IsAddWordMode() const { return m_bAddWordMode; }
 
@@ -57,6 +65,9 @@ public:
     // A translation from the installed dictd dictionaries for a word the map
     // lacks: the word itself, then its English stems; empty when none has one.
     CString SuggestTranslation(const CString& word);
+    // Notes a lookup in the history while it is kept.
+    void RecordLookup(const CString& copied, const std::optional<TermMatch>& match);
+    void OnKeepHistory();
     void OnChangeCbChain(const void* hWndRemove, const void* hWndAfter);
     void OnAddWord();
 
@@ -98,6 +109,8 @@ protected:
     HICON m_hIcon = nullptr;
     CString m_strEditorPath;
     BYTE m_bFirstShow = TRUE;
+    // Set while the spy shows the popup itself: only the modal run's show is undone.
+    bool m_bOwnShow = false;
     BOOL m_bAddWordMode = FALSE;
     CBrush m_brBackground;
     CBitmap m_bmpBackground;
@@ -111,7 +124,11 @@ protected:
     DictionaryWatch m_watch;
     std::unique_ptr<EnglishStemmer> m_stemmer; // loads on its own thread once the popup exists
     TermLookup m_lookup{m_terms};
+    PendingTerms m_pending; // added words not in the file yet
+    CString m_shownTranslation; // what the translation field was last given
     std::unique_ptr<TranslationSuggester> m_suggester; // opened at the first word the map lacks
+    LookupHistory m_history;
+    BOOL m_bKeepHistory = TRUE; // the tray's "Keep History.", kept as "KeepHistory"
     QMetaObject::Connection m_clipboardWatch;
     std::unique_ptr<QObject> m_selectAllOnClick; // the translation field's
     QMetaObject::Connection m_pressWatch;

@@ -22,6 +22,7 @@ if(NOT staged EQUAL 0)
   message(FATAL_ERROR "uninstall: cannot list the installed files (is ${BUILD_DIR} built?)")
 endif()
 file(GLOB_RECURSE staged_files LIST_DIRECTORIES false RELATIVE "${stage}${PREFIX}" "${stage}${PREFIX}/*")
+file(GLOB_RECURSE staged_all LIST_DIRECTORIES true RELATIVE "${stage}${PREFIX}" "${stage}${PREFIX}/*")
 file(REMOVE_RECURSE "${stage}")
 
 set(removed)
@@ -48,8 +49,18 @@ foreach(file IN LISTS registered)
   list(APPEND removed "${file}")
 endforeach()
 
-# The help's folder is ours alone.
-file(REMOVE_RECURSE "${PREFIX}/share/dictionary")
+# Folders of ours alone (share/dictionary, share/personal-dictionary,
+# libexec/personal-dictionary and what is below them) go when empty, the
+# innermost first.
+list(SORT staged_all ORDER DESCENDING)
+foreach(dir IN LISTS staged_all)
+  if(dir MATCHES "(^|/)(personal-)?dictionary(/|$)" AND IS_DIRECTORY "${PREFIX}/${dir}")
+    file(GLOB inside "${PREFIX}/${dir}/*")
+    if(NOT inside)
+      file(REMOVE_RECURSE "${PREFIX}/${dir}")
+    endif()
+  endif()
+endforeach()
 
 # The desktop's caches, rebuilt without our files; a cache that is left with
 # nothing to describe goes too.

@@ -85,6 +85,7 @@ log "apt pulled $(grep -c '^Setting up ' "$work/install.log") packages, see $wor
 
 missing=0
 for file in /usr/bin/dictionary /usr/bin/Glancio /usr/bin/dictionary-setup \
+  /usr/libexec/personal-dictionary/clipboard-relay \
   /usr/share/applications/personal-dictionary.desktop /usr/share/applications/glancio.desktop \
   /usr/share/mime/packages/personal-dictionary.xml \
   /usr/share/metainfo/local.personaldictionary.dictionary.metainfo.xml \
@@ -101,8 +102,8 @@ for size in 16 22 24 32 48 64 128 256; do
   done
 done
 [ $missing -eq 0 ] || fail "files missing from the installed package"
-for program in dictionary Glancio dictionary-setup; do
-  ! readelf -S "$root/usr/bin/$program" | grep -q -e '\.symtab' -e '\.debug_info' || fail "/usr/bin/$program is not stripped"
+for program in bin/dictionary bin/Glancio bin/dictionary-setup libexec/personal-dictionary/clipboard-relay; do
+  ! readelf -S "$root/usr/$program" | grep -q -e '\.symtab' -e '\.debug_info' || fail "/usr/$program is not stripped"
 done
 grep -q 'application/x-personal-dictionary' "$root/usr/share/mime/globs2" || fail "the MIME cache lacks the type"
 log "installed files: all present, programs stripped, MIME cache refreshed"
@@ -138,7 +139,7 @@ done
 
 # ---- 5. remove it ---------------------------------------------------------
 in_root "apt-get purge -y -q personal-dictionary" >"$work/remove.log" 2>&1 || fail "apt purge, see $work/remove.log"
-left=$(cd "$root" && find usr etc -path '*personal-dictionary*' -o -iname '*glancio*' | grep -v '^usr/share/doc' || true)
+left=$(cd "$root" && find usr etc \( -path '*personal-dictionary*' -o -iname '*glancio*' -o -path usr/share/dictionary \) | grep -v '^usr/share/doc' || true)
 [ -z "$left" ] || fail "left after removal: $left"
 grep -q 'application/x-personal-dictionary' "$root/usr/share/mime/globs2" && fail "the MIME cache still knows the type"
 log "removed: nothing of the package is left; the user's settings stay in /home/reader"

@@ -19,6 +19,8 @@ packages=(
   desktop-file-utils shared-mime-info xdg-utils
   # the spy on Wayland (wl-clipboard at run time too) and its tests under a headless sway
   wl-clipboard sway xwayland wtype qt6-wayland x11-xserver-utils util-linux
+  # a StatusNotifierItem watcher of the tests on a private session bus
+  python3-dbus python3-gi
   # the Debian package, its icons and checks of the installed files
   dpkg-dev debhelper fakeroot lintian librsvg2-bin python3 appstream libglib2.0-bin hicolor-icon-theme debootstrap help2man
 )

@@ -79,6 +79,8 @@ void CDictionaryFile::Load(const CString& path, CMapStringToString& terms, ZeroL
     terms = std::move(loaded);
     terms.StartChangeRecord();
     m_identity = identity;
+    m_conflicts.Forget();
+    m_conflicts.Merge(path, terms);
 }
 
 bool CDictionaryFile::Save(const CString& path, CMapStringToString& terms, Missing missing)
@@ -97,6 +99,11 @@ bool CDictionaryFile::Save(const CString& path, CMapStringToString& terms, Missi
     }
     writeAll(file, terms);
 
+    // The copies' terms are in the file now (a Save As leaves them to the old one).
+    if (path == m_path)
+        m_conflicts.Trash();
+    else
+        m_conflicts.Forget();
     m_path = path;
     m_identity = file.GetSavedIdentity();
     terms.StartChangeRecord();
@@ -113,7 +120,7 @@ CDictionaryFile::Followed CDictionaryFile::Follow(CMapStringToString& terms)
         CFile file(m_path, CFile::modeRead | CFile::shareExclusive);
         identity = file.GetIdentity();
         if ((m_identity.valid && identity == m_identity) || (m_refused.valid && identity == m_refused))
-            return Followed::unchanged;
+            return m_conflicts.Merge(m_path, terms) ? Followed::taken : Followed::unchanged;
         readAll(file, theirs, m_zeroLength);
     } catch (const CFileException& e) {
         if (e.m_cause == CFileException::sharingViolation)
@@ -134,11 +141,13 @@ CDictionaryFile::Followed CDictionaryFile::Follow(CMapStringToString& terms)
     terms = std::move(theirs);
     terms.StartChangeRecord(std::move(pending));
     m_identity = identity;
+    m_conflicts.Merge(m_path, terms);
     return Followed::taken;
 }
 
 void CDictionaryFile::Reset(CMapStringToString& terms)
 {
+    m_conflicts.Forget();
     m_path.clear();
     m_identity = {};
     terms.StopChangeRecord();

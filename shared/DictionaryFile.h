@@ -36,6 +36,7 @@
 // pending for the next Save. A file that could not be read is never
 // overwritten by a Save to the same path: Save re-reads it first and fails
 // the same way.
+#include "SyncConflictCopies.h"
 #include "core/File.h"
 #include "core/MapStringToString.h"
 #include "core/String.h"
@@ -52,7 +53,9 @@ public:
     CDictionaryFile() = default;
 
     // Empties terms and reads the file at path into them; terms stay empty
-    // when the read fails. Remembers path either way.
+    // when the read fails. Remembers path either way. Then merges the sync
+    // engines' conflict copies of the file (SyncConflictCopies) as this
+    // program's own changes: ConflictCopiesPending() tells.
     void Load(const CString& path, CMapStringToString& terms, ZeroLength zeroLength = ZeroLength::emptyDictionary);
 
     // Writes terms to path, merging first as described above when path is
@@ -68,8 +71,13 @@ public:
     // it and puts this program's own changes on top, as Save merges: terms
     // then hold the new version with them and it returns taken. A version
     // that cannot be read is not taken (terms stay as they are); it returns
-    // refused once for that version, then unchanged.
+    // refused once for that version, then unchanged. New conflict copies are
+    // merged in too, whether the file changed or not (taken when they
+    // changed terms).
     Followed Follow(CMapStringToString& terms);
+    // Conflict copies merged into terms that no save has written yet; a save
+    // of the file moves them to the trash.
+    bool ConflictCopiesPending() const { return m_conflicts.Pending(); }
 
     // Forgets the remembered file and stops terms' change record (a new,
     // untitled document).
@@ -81,6 +89,7 @@ private:
     CString m_path;
     CFileIdentity m_identity; // the version of m_path that terms were last in step with
     CFileIdentity m_refused;  // a version Follow could not read
+    SyncConflictCopies m_conflicts;
     ZeroLength m_zeroLength = ZeroLength::emptyDictionary;
 };
 

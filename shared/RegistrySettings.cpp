@@ -51,18 +51,30 @@ CRegistrySettings::~CRegistrySettings()
     --s_nInstances;
 }
 
-BOOL CRegistrySettings::ReadStringFromKey(HKEY key, const CString& name, CString& value)
+BOOL CRegistrySettings::QueryString(HKEY key, const CString& name, CString& value)
 {
     char buffer[kStringBufferSize] = {};
     DWORD size = kStringBufferSize;
     if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size) !=
             ERROR_SUCCESS ||
-        size == 0) {
+        size == 0)
+        return FALSE;
+    value = terminatedAtFirstZero(buffer, kStringBufferSize);
+    return TRUE;
+}
+
+BOOL CRegistrySettings::ReadStringFromKey(HKEY key, const CString& name, CString& value)
+{
+    if (!QueryString(key, name, value)) {
         ReportAccessFailure(name);
         return FALSE;
     }
-    value = terminatedAtFirstZero(buffer, kStringBufferSize);
     return TRUE;
+}
+
+BOOL CRegistrySettings::ReadStringQuietly(const CString& name, CString& value)
+{
+    return m_hOptionsKey && QueryString(m_hOptionsKey, name, value);
 }
 
 BOOL CRegistrySettings::ReadString(const CString& name, CString& value)
@@ -95,15 +107,25 @@ BOOL CRegistrySettings::ReadDword(const CString& name, DWORD* value)
 {
     if (!m_hOptionsKey)
         return FALSE;
-    // Straight into the caller's variable: a shorter value replaces only its
-    // leading bytes.
-    DWORD size = sizeof(DWORD);
-    if (RegQueryValueExA(m_hOptionsKey, name.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size) !=
-        ERROR_SUCCESS) {
+    if (!QueryDword(name, value)) {
         ReportAccessFailure(name);
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CRegistrySettings::QueryDword(const CString& name, DWORD* value)
+{
+    // Straight into the caller's variable: a shorter value replaces only its
+    // leading bytes.
+    DWORD size = sizeof(DWORD);
+    return RegQueryValueExA(m_hOptionsKey, name.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size) ==
+           ERROR_SUCCESS;
+}
+
+BOOL CRegistrySettings::ReadDwordQuietly(const CString& name, DWORD* value)
+{
+    return m_hOptionsKey && QueryDword(name, value);
 }
 
 BOOL CRegistrySettings::ReadDword(const CString& name, LONG* value)

@@ -21,6 +21,10 @@ public:
     // Reads into a 32-bit variable: the font height (LONG) or the colour.
     BOOL ReadDword(const CString& name, DWORD* value);
     BOOL ReadDword(const CString& name, LONG* value);
+    // The same reads of an option that may well be absent (a setting the
+    // user never changed): FALSE without the warning.
+    BOOL ReadStringQuietly(const CString& name, CString& value);
+    BOOL ReadDwordQuietly(const CString& name, DWORD* value);
     BOOL WriteString(const CString& name, CString value);
     BOOL WriteDword(const CString& name, DWORD value);
 
@@ -32,6 +36,9 @@ public:
     BOOL m_bAutoStart = FALSE; // the spy is in the start-up list
 
 private:
+    BOOL QueryString(HKEY key, const CString& name, CString& value);
+    BOOL QueryDword(const CString& name, DWORD* value);
+
     HKEY m_hOptionsKey = nullptr;
     HKEY m_hRunKey = nullptr;
 

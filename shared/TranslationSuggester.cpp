@@ -9,6 +9,7 @@ namespace {
 
 const QString kIndexSuffix = QStringLiteral(".index");
 
+
 QStringList DictionaryBases(const std::optional<CString>& setting, const QString& folder)
 {
     QStringList bases;
@@ -39,13 +40,6 @@ TranslationSuggester::TranslationSuggester(const std::optional<CString>& setting
 }
 
 TranslationSuggester::~TranslationSuggester() = default;
-
-std::unique_ptr<TranslationSuggester> TranslationSuggester::FromSettings()
-{
-    // No value is the usual case (the default dictionaries), not a fault to warn of.
-    std::optional<CString> setting;
-    return std::make_unique<TranslationSuggester>(setting);
-}
 
 std::optional<CString> TranslationSuggester::Suggest(const std::vector<CString>& candidates)
 {

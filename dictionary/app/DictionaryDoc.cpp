@@ -27,6 +27,7 @@ void CDictionaryDoc::Serialize(CArchive& ar) { m_terms.Serialize(ar); }
 
 void CDictionaryDoc::DeleteContents()
 {
+    UpdateAllViews(nullptr, kHintTermsEmptied);
     m_terms.RemoveAll();
     CDocument::DeleteContents();
 }
@@ -54,7 +55,8 @@ BOOL CDictionaryDoc::OnOpenDocument(const CString& path)
         m_watch.Watch({});
         return FALSE;
     }
-    SetModifiedFlag(FALSE);
+    // Terms from a sync engine's conflict copies are unsaved changes of ours.
+    SetModifiedFlag(m_file.ConflictCopiesPending());
     m_watch.Watch(path);
     return TRUE;
 }
@@ -82,7 +84,10 @@ void CDictionaryDoc::FollowFile()
 {
     switch (m_file.Follow(m_terms)) {
     case CDictionaryFile::Followed::taken:
-        // The modified flag stays: own changes are still unsaved, or none.
+        // The modified flag stays: own changes are still unsaved, or none;
+        // a conflict copy's terms are new unsaved changes.
+        if (m_file.ConflictCopiesPending())
+            SetModifiedFlag(TRUE);
         UpdateAllViews(nullptr, kHintTermsFollowed);
         ShowTermCount();
         break;

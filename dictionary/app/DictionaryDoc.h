@@ -16,6 +16,8 @@ constexpr LPARAM kHintTermsMerged = 1;
 // Update hint: another program's version of the file was taken in, with
 // this document's own changes on top.
 constexpr LPARAM kHintTermsFollowed = 2;
+// Update hint: the terms are about to be emptied (a new or another document).
+constexpr LPARAM kHintTermsEmptied = 3;
 
 class CDictionaryDoc : public CDocument {
     DECLARE_DYNCREATE(CDictionaryDoc)

@@ -4,6 +4,7 @@
 
 #include "DictionaryDoc.h"
 #include "DictionarySrchView.h"
+#include "LookupHistoryDialog.h"
 #include "Resource.h"
 #include "SettingsSheet.h"
 #include "TermTransferCommands.h"
@@ -19,6 +20,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     OnCommandId(ID_HELP_CONTENTS, &CMainFrame::OnHelpContents),
     OnCommandId(ID_FILE_IMPORT, &CMainFrame::OnFileImport),
     OnCommandId(ID_FILE_EXPORT, &CMainFrame::OnFileExport),
+    OnCommandId(ID_VIEW_LOOKUP_HISTORY, &CMainFrame::OnViewLookupHistory),
     OnUpdateCommandUI(ID_FILE_SAVE, &CMainFrame::OnUpdateFileSave),
 END_MESSAGE_MAP()
 
@@ -121,4 +123,16 @@ void CMainFrame::OnFileExport()
 {
     if (auto* doc = dynamic_cast<CDictionaryDoc*>(GetActiveDocument()))
         RunTermExport(*doc, dynamic_cast<CDictionarySrchView*>(GetActiveView()));
+}
+
+void CMainFrame::OnViewLookupHistory()
+{
+    auto* doc = dynamic_cast<CDictionaryDoc*>(GetActiveDocument());
+    if (!doc)
+        return;
+    CLookupHistoryDialog dialog(LookupHistory::Words(LookupHistory().Read()), doc->m_terms, GetSafeWidget());
+    if (dialog.exec() != QDialog::Accepted || !dialog.Chosen())
+        return;
+    if (auto* view = dynamic_cast<CDictionarySrchView*>(GetActiveView()))
+        view->OfferWord(*dialog.Chosen());
 }

@@ -28,6 +28,7 @@ protected:
     void OnHelpContents();
     void OnFileImport();
     void OnFileExport();
+    void OnViewLookupHistory();
     void OnUpdateFileSave(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()

@@ -12,6 +12,7 @@ constexpr UINT ID_HELP_CONTENTS = 32814;  // "Содержание..."
 constexpr UINT ID_INDICATOR_TERMS = 59143; // the term count pane
 constexpr UINT ID_FILE_IMPORT = 32815;    // "Импорт..."
 constexpr UINT ID_FILE_EXPORT = 32816;    // "Экспорт..."
+constexpr UINT ID_VIEW_LOOKUP_HISTORY = 32817; // "Журнал поиска..."
 
 // Texts of the import and export (string/transfer.json).
 constexpr UINT IDS_IMPORT_TITLE = 2001;
@@ -27,3 +28,10 @@ constexpr UINT IDS_IMPORT_BAD_LINES = 2010;        // %1 how many, %2 their numb
 
 // The suggestion line's "Подсказка: " (string/suggestion.json).
 constexpr UINT IDS_SUGGESTION_PREFIX = 2020;
+
+// The lookup history dialog (string/history.json).
+constexpr UINT IDS_HISTORY_TITLE = 2030;
+constexpr UINT IDS_HISTORY_NOT_FOUND = 2031;
+constexpr UINT IDS_HISTORY_WORD = 2032;
+constexpr UINT IDS_HISTORY_COUNT = 2033;
+constexpr UINT IDS_HISTORY_LAST = 2034;

@@ -2,6 +2,8 @@
 // keyboard layouts of the two term fields, the application object, then the
 // user's first-start set-up, then the settings store (which may warn before
 // any window exists).
+#include <malloc.h>
+
 #include "DictionaryApp.h"
 #include "DictionarySrchView.h"
 #include "RegistrySettings.h"
@@ -32,5 +34,8 @@ int main(int argc, char** argv)
     const CommandLine line = ParseCommandLine(syntax, argc, argv, PROGRAM_VERSION);
     if (line.exitStatus)
         return *line.exitStatus;
+    // The big buffers of a large list's fill go back to the system when freed:
+    // glibc would otherwise raise the threshold after the first and keep the rest.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     return AfxWinMain(argv[0], line.operands);
 }

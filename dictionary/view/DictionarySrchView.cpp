@@ -69,6 +69,9 @@ void CDictionarySrchView::OnUpdate(CView*, LPARAM lHint, void*)
     // A save or the file's new version took in terms another program wrote.
     if (lHint == kHintTermsMerged || lHint == kHintTermsFollowed)
         RefillKeepingPlace();
+    // The list reads the document's translations: they are about to go.
+    if (lHint == kHintTermsEmptied)
+        m_termList.ForgetTerms();
 }
 
 void CDictionarySrchView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
@@ -155,7 +158,10 @@ void CDictionarySrchView::OnDeleteTerm()
     const int selected = static_cast<int>(m_termList.SendMessage(LB_GETCURSEL));
     if (selected == LB_ERR)
         return;
-    GetDocument()->m_terms.RemoveKey(m_termList.GetTerm(selected));
+    const CString term = m_termList.GetTerm(selected);
+    // Another item of the same text keeps showing the translation.
+    m_termList.KeepTranslation(term);
+    GetDocument()->m_terms.RemoveKey(term);
     GetDocument()->SetModifiedFlag(TRUE);
     m_termList.SendMessage(LB_DELETESTRING, static_cast<WPARAM>(selected));
     m_btnAdd.EnableWindow(TRUE);
@@ -192,7 +198,9 @@ void CDictionarySrchView::OnInsertTerm()
     const int selected = static_cast<int>(m_termList.SendMessage(LB_GETCURSEL));
     if (selected == LB_ERR)
         return;
-    GetDocument()->m_terms.RemoveKey(m_termList.GetTerm(selected));
+    const CString old = m_termList.GetTerm(selected);
+    m_termList.KeepTranslation(old);
+    GetDocument()->m_terms.RemoveKey(old);
     m_termList.SendMessage(LB_DELETESTRING, static_cast<WPARAM>(selected));
     // In the old item's place, unsorted until the next refill.
     m_termList.InsertTerm(selected, m_strEnglish, m_strRussian);
@@ -233,6 +241,25 @@ void CDictionarySrchView::OnUseSuggestion()
 {
     UpdateData(TRUE);
     m_strRussian = m_suggestion.Suggestion();
+    UpdateData(FALSE);
+    GetDlgItem(IDC_RUSSIAN_TERM)->SetFocus();
+}
+
+void CDictionarySrchView::OfferWord(const CString& word)
+{
+    if (GetDocument()->m_terms.Find(word)) {
+        for (int i = 0; i < m_termList.GetCount(); ++i)
+            if (m_termList.GetTerm(i) == word) {
+                m_termList.SetTopIndex(i);
+                m_termList.SetCurSel(i);
+                OnSelChangeTermList();
+                m_termList.SetFocus();
+                return;
+            }
+    }
+    UpdateData(TRUE);
+    m_strEnglish = word;
+    m_strRussian.clear();
     UpdateData(FALSE);
     GetDlgItem(IDC_RUSSIAN_TERM)->SetFocus();
 }

@@ -41,6 +41,11 @@ public:
     // Empties the term list and fills it again from the document, with the
     // term font and colour as the settings now hold them.
     void RefillTermList();
+
+    // A word chosen elsewhere (the lookup history): a term of the dictionary
+    // is selected in the list as if the user had clicked it; any other word
+    // goes into the English field, ready for its translation.
+    void OfferWord(const CString& word);
     // Refills, keeping the selected term selected where it still is, at the
     // same place on the page.
     void RefillKeepingPlace();

@@ -64,8 +64,8 @@ void CTermListBox::ResetTerms()
 
 void CTermListBox::StoreTranslation(const CString& term, const CString& translation)
 {
-    CString before;
-    if (m_translations.Lookup(term, before) && before != translation) {
+    const std::optional<CString> before = StoredTranslation(term);
+    if (before && *before != translation) {
         for (int i = FindTerm(term), first = i; i != LB_ERR;) {
             GetItemHeight(i);
             i = FindTerm(term, i);
@@ -90,12 +90,9 @@ void CTermListBox::AddTerms(const CMapStringToString& terms)
         return;
     }
     // An empty list: its items are the map's, whatever it held before.
-    m_translations = terms;
-    std::vector<CString> texts;
-    texts.reserve(static_cast<std::size_t>(terms.GetCount()));
-    for (const auto& [term, translation] : terms)
-        texts.push_back(term);
-    AddStrings(std::move(texts));
+    m_translations.RemoveAll();
+    m_pShared = &terms;
+    AddStrings(terms.GetKeys());
 }
 
 int CTermListBox::InsertTerm(int nIndex, const CString& term, const CString& translation)
@@ -132,11 +129,29 @@ CString CTermListBox::GetAccessibleItemDescription(int nIndex) const
     return TranslationOf(term);
 }
 
+std::optional<CString> CTermListBox::StoredTranslation(const CString& term) const
+{
+    if (std::optional<CString> own = m_translations.Find(term))
+        return own;
+    return m_pShared ? m_pShared->Find(term) : std::nullopt;
+}
+
 CString CTermListBox::TranslationOf(const CString& term) const
 {
-    CString translation;
-    m_translations.Lookup(term, translation);
-    return translation;
+    return StoredTranslation(term).value_or(CString());
+}
+
+void CTermListBox::KeepTranslation(const CString& term)
+{
+    if (!m_translations.Find(term))
+        if (const std::optional<CString> shared = m_pShared ? m_pShared->Find(term) : std::nullopt)
+            m_translations.SetAt(term, *shared);
+}
+
+void CTermListBox::ForgetTerms()
+{
+    SendMessage(LB_RESETCONTENT);
+    m_pShared = nullptr;
 }
 
 void CTermListBox::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct)

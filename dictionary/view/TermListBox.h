@@ -8,6 +8,7 @@
 // control measures an item when it is first shown, so a translation that
 // replaces another has the items of its term measured first.
 #include <memory>
+#include <optional>
 
 #include "core/MapStringToString.h"
 #include "window/DC.h"
@@ -26,8 +27,16 @@ public:
     void ResetTerms();
     // Stores the translation, then adds the term at its sorted place.
     int AddTerm(const CString& term, const CString& translation);
-    // AddTerm for every term of terms, in one go.
+    // AddTerm for every term of terms, in one go. Into an empty list the
+    // translations are not copied: the list reads them from terms, which
+    // must outlive its items (the document's map), and keeps its own copy
+    // only of what AddTerm, InsertTerm and KeepTranslation give it.
     void AddTerms(const CMapStringToString& terms);
+    // The term is about to leave the map AddTerms read: items of it that
+    // stay in the list keep their translation.
+    void KeepTranslation(const CString& term);
+    // The map AddTerms read is about to be emptied: the items go with it.
+    void ForgetTerms();
     // Stores the translation, then inserts the term at nIndex, unsorted.
     int InsertTerm(int nIndex, const CString& term, const CString& translation);
 
@@ -48,12 +57,15 @@ public:
 
 protected:
     CString TranslationOf(const CString& term) const;
+    std::optional<CString> StoredTranslation(const CString& term) const;
     // Stores a translation; items of the term that are not measured yet are
     // measured first, with the translation they entered with.
     void StoreTranslation(const CString& term, const CString& translation);
 
-    // Term -> translation for every text added or inserted; never pruned.
+    // Term -> translation for every text added or inserted since the last
+    // AddTerms into an empty list, before m_pShared.
     CMapStringToString m_translations;
+    const CMapStringToString* m_pShared = nullptr;
     int m_nLineHeight = 0;
     COLORREF m_crSelected = RGB(0, 0, 250);
     // Black until "EnglishFontColor" was read once.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
@@ -638,6 +639,13 @@ TEST_F(EditorTest, StartUpRegistersTheDictionaryFileTypeWithTheDesktop)
     const QString desktop = QString::fromUtf8(entry.readAll());
     EXPECT_TRUE(desktop.contains("MimeType=application/x-personal-dictionary;"));
     EXPECT_TRUE(desktop.contains(" %f"));
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+    if (!validator.isEmpty()) {
+        QProcess validate;
+        validate.start(validator, {entry.fileName()});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    }
     for (const char* icon : {"mimetypes/application-x-personal-dictionary.svg", "apps/personal-dictionary.svg"}) {
         const std::string svg = test::readFile(test::dataHome() + "/icons/hicolor/scalable/" + icon);
         EXPECT_NE(svg.find("<svg"), std::string::npos) << icon;

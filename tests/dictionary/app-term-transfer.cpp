@@ -1,40 +1,24 @@
 // The editor's "Импорт..." and "Экспорт..." from the File menu on the
 // offscreen platform: the file chooser and the message boxes answered by the
 // test, the document and the list checked after each.
-#include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QProgressDialog>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
-
-#include "DictionaryApp.h"
-#include "DictionaryDoc.h"
-#include "DictionaryFile.h"
-#include "DictionarySrchView.h"
-#include "MainFrame.h"
 #include "MessageBoxRecorder.h"
 #include "Resource.h"
 #include "TermTransfer.h"
-#include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "platform/dummy/DummyClipboard.h"
-#include "platform/dummy/DummyLockKeys.h"
-#include "settings-store-fixture.h"
-#include "window/FileDialog.h"
-#include "window/ResourcePath.h"
+#include "app-editor-fixture.h"
 
 HKL g_hklEnglish = 0x04090409;
 HKL g_hklRussian = 0x04190419;
 
 namespace {
 
-using Terms = std::map<std::string, std::string>;
-
-QString dataPath(const char* name) { return test::dataHome() + "/" + name; }
+using test::dataPath;
+using test::Terms;
 
 // Presses Cancel on the import's progress dialog as soon as it is shown.
 struct CancelOnShow : QObject {
@@ -51,83 +35,7 @@ struct CancelOnShow : QObject {
     bool cancelled = false;
 };
 
-class TermTransferTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        framework::setResourceRoot(QStringLiteral(":/dictionary"));
-        platform::Clipboard::setInstance(&clipboard);
-        platform::LockKeys::setInstance(&lockKeys);
-        previousChooser = SetFileChooserSink([this](const FileChooserRequest& r) {
-            chooserRequests.push_back(r);
-            return chooserAnswer;
-        });
-        char name[] = "dictionary";
-        char* argv[] = {name};
-        app.SetCommandLine(1, argv);
-    }
-    void TearDown() override
-    {
-        if (app.m_pMainWnd) {
-            doc()->SetModifiedFlag(FALSE);
-            app.m_pMainWnd->DestroyWindow();
-        }
-        SetFileChooserSink(std::move(previousChooser));
-        platform::Clipboard::setInstance(nullptr);
-        platform::LockKeys::setInstance(nullptr);
-        QDir(test::dataHome()).removeRecursively();
-        QDir().mkpath(test::dataHome());
-    }
-
-    // Starts the editor on a dictionary holding terms.
-    void startWith(const Terms& terms)
-    {
-        const CString path = dataPath("words.dic").toStdString();
-        CMapStringToString map;
-        for (const auto& [k, v] : terms)
-            map.SetAt(k, v);
-        SaveTermFile(path, map);
-        test::WriteSettings("\"EnglishFontName\"=\"Arial\"\n\"EnglishFontHeight\"=dword:fffffff3\n\"EnglishFontColor\"=dword:00800000\n"
-                            "\"DefaultDocument\"=\"" + path + "\"\n");
-        test::RebuildSettingsStore();
-        ASSERT_TRUE(app.InitInstance());
-    }
-
-    CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
-    CDictionaryDoc* doc() const { return dynamic_cast<CDictionaryDoc*>(frame()->GetActiveDocument()); }
-    CDictionarySrchView* view() const { return dynamic_cast<CDictionarySrchView*>(frame()->GetActiveView()); }
-
-    Terms terms() const
-    {
-        Terms t;
-        for (auto [k, v] : doc()->m_terms)
-            t.emplace(k, v);
-        return t;
-    }
-    std::vector<CString> listed() const
-    {
-        std::vector<CString> items;
-        for (int i = 0; i < view()->m_termList.GetCount(); ++i)
-            items.push_back(view()->m_termList.GetTerm(i));
-        return items;
-    }
-
-    // Runs a File menu command with the chooser answering path.
-    void choose(UINT command, const QString& path)
-    {
-        chooserAnswer = path.toStdString();
-        QAction* item = frame()->GetMenu()->FindAction(command);
-        ASSERT_NE(item, nullptr);
-        item->trigger();
-    }
-
-    platform::DummyClipboard clipboard;
-    platform::DummyLockKeys lockKeys;
-    std::vector<FileChooserRequest> chooserRequests;
-    std::optional<CString> chooserAnswer;
-    FileChooserSink previousChooser;
-    CDictionaryApp app;
-};
+using TermTransferTest = test::EditorFixture;
 
 TEST_F(TermTransferTest, MenuItemsSitInTheFileMenuWithTheirPrompts)
 {

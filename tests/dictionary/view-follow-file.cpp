@@ -1,11 +1,14 @@
 // The editor's document and view follow their file: another program's
 // version is listed at once, with the editor's unsaved changes on top, the
 // selection kept and the modified flag as it was; a damaged version is not
-// taken; nothing happens while a modal box is open.
+// taken; nothing happens while a modal box is open. A sync engine's conflict
+// copy is merged in and goes to the trash once the editor has saved.
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +143,56 @@ TEST_F(FollowFile, NothingChangesWhileAModalBoxIsOpen)
     box.exec();
     EXPECT_FALSE(listedWhileOpen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Lists("pear"); }, 5000)) << "taken once the box closed";
+}
+
+// The test plays a sync engine that brought the other machine's version and
+// kept this machine's as a conflict copy.
+TEST_F(FollowFile, ASyncConflictCopyIsMergedAndTrashedOnceSaved)
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8()); // the trash of the copies' mount
+    const QString copy = QDir(dir.path()).filePath("terms.sync-conflict-20261225-081500-ABCDEF7.dic");
+    const QString trashed = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash/files/" + QFileInfo(copy).fileName();
+    Open({{"apple", "яблоко"}});
+    ASSERT_FALSE(doc.IsModified());
+
+    {
+        CMapStringToString mine(10);
+        mine.SetAt("apple", "яблочко");
+        mine.SetAt("laptop", "ноутбук");
+        SaveTermFile(copy.toStdString(), mine);
+    }
+    Replace({{"apple", "яблоко"}, {"phone", "телефон"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lists("laptop") && Lists("phone"); }, 5000));
+    EXPECT_TRUE(doc.IsModified()) << "the copy's words are unsaved changes";
+    EXPECT_TRUE(QFile::exists(copy)) << "nothing moves before a save";
+
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    CMapStringToString saved(10);
+    LoadTermFile(path, saved);
+    EXPECT_EQ(saved.GetCount(), 3);
+    EXPECT_EQ(saved.Find("apple"), std::optional<CString>("яблоко")) << "the dictionary's own entry wins";
+    EXPECT_EQ(saved.Find("laptop"), std::optional<CString>("ноутбук"));
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(QFile::exists(trashed)) << "moved to the trash, not deleted";
+    qputenv("HOME", home);
+}
+
+TEST_F(FollowFile, AConflictCopyStaysBesideTheFileWhenTheEditorClosesUnsaved)
+{
+    const QString copy = QDir(dir.path()).filePath("terms (conflicted copy 2026-12-25 081500).dic");
+    {
+        CMapStringToString mine(10);
+        mine.SetAt("laptop", "ноутбук");
+        SaveTermFile(copy.toStdString(), mine);
+    }
+    Open({{"apple", "яблоко"}});
+    EXPECT_TRUE(Lists("laptop")) << "merged when the file is opened";
+    EXPECT_TRUE(doc.IsModified());
+    view->DestroyWindow();
+    view = nullptr;
+    doc.OnCloseDocument();
+    EXPECT_TRUE(QFile::exists(copy));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "DictionaryDoc.h"
 #include "DictionarySrchView.h"
 #include "MessageBoxRecorder.h"
+#include "RegistrySettings.h"
 #include "TranslationSuggester.h"
 #include "docview/FrameWnd.h"
 #include "view-TestSettings.h"
@@ -100,6 +101,22 @@ TEST_F(SuggestionView, AClickPutsItIntoTheRussianFieldAndAddTakesIt)
     EXPECT_EQ(doc.m_terms.Find("apple"), CString("яблоко"));
     EXPECT_TRUE(doc.IsModified());
     EXPECT_FALSE(LineShown()) << "both fields were emptied";
+}
+
+TEST_F(SuggestionView, TheSettingNamesTheDictionariesAndAnEmptyOneNone)
+{
+    test::MessageBoxRecorder boxes;
+    for (const auto& [setting, line] : {std::pair{base.toStdString(), "Подсказка: кошка"}, std::pair{CString(), ""}}) {
+        ASSERT_TRUE(theSettings.WriteString("SuggestionDictionaries", setting));
+        view->m_suggestion.SetSuggester(nullptr); // read again at the next word
+        Edit(IDC_ENGLISH_TERM)->setText("cat");
+        EXPECT_EQ(LineShown(), *line != 0) << setting;
+        if (*line) {
+            EXPECT_EQ(Line()->text(), QString::fromUtf8(line));
+        }
+        Edit(IDC_ENGLISH_TERM)->clear();
+    }
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
 }
 
 } // namespace

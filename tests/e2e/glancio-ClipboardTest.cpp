@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QFile>
 
+#include "LookupHistory.h"
 #include "platform/KeyboardLayout.h"
 
 namespace e2e {
@@ -109,6 +110,38 @@ TEST_F(GlancioClipboard, UnknownWordPopsUpOnlyInAddWordModeAndAddingWritesTheFil
     x.saveScreenshot(artifactPath(QStringLiteral("glancio-added-word.png")));
 }
 
+// With Debian's FreeDict English-Russian dictionary installed, an unknown
+// word comes with its first sense: a click into the field selects it, so
+// typing replaces it; the add button takes it as it is.
+TEST_F(GlancioClipboard, UnknownWordComesWithASuggestionThatTypingReplaces)
+{
+    if (!QFile::exists(QStringLiteral("/usr/share/dictd/freedict-eng-rus.index")))
+        GTEST_SKIP() << "dict-freedict-eng-rus is not installed";
+    start({{"Apple", "яблоко"}});
+    const WindowGeometry menu = openTrayMenu(icon);
+    ASSERT_TRUE(menu.valid());
+    chooseMenuItem(menu, 0); // "Add Word Mode."
+
+    ASSERT_TRUE(x.copyText("sick"));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return inkIn(translationArea()) > 40; })) << "the suggestion is shown";
+    x.saveScreenshot(artifactPath(QStringLiteral("glancio-suggestion.png")));
+    const WindowGeometry g = popupGeometry();
+    x.click(g.x + 195, g.y + 70); // into the translation field
+    x.type(QStringLiteral("ill"));
+    x.click(g.x + 253, g.y + 14); // the add button
+    ASSERT_TRUE(waitFor([&] { return fileTerms().count("Sick") == 1; }));
+    EXPECT_EQ(fileTerms().at("Sick"), "ill") << "typing replaced the suggestion";
+
+    hidePopup();
+    ASSERT_TRUE(x.copyText("water"));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return inkIn(translationArea()) > 40; }));
+    x.click(g.x + 253, g.y + 14);
+    ASSERT_TRUE(waitFor([&] { return fileTerms().count("Water") == 1; }));
+    EXPECT_EQ(fileTerms().at("Water"), "вода");
+}
+
 TEST_F(GlancioClipboard, TenMegabytesOfTextAreLookedUpAndTheSpyStaysResponsive)
 {
     const std::string huge = "Long " + std::string(10 * 1024 * 1024, 'x');
@@ -127,6 +160,40 @@ TEST_F(GlancioClipboard, TenMegabytesOfTextAreLookedUpAndTheSpyStaysResponsive)
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
+// The spy's peak resident memory, in kB (VmHWM).
+long peakResidentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+TEST_F(GlancioClipboard, TextAboveTheCeilingIsGivenUpWithoutReadingIt)
+{
+    const std::string huge = "Apple " + std::string(32 * 1024 * 1024, 'x');
+    start({{"Apple", "яблоко"}, {"Cat", "кот"}});
+    // In add-word mode any text read would be offered: the popup shows it.
+    const WindowGeometry menu = openTrayMenu(icon);
+    ASSERT_TRUE(menu.valid());
+    chooseMenuItem(menu, 0); // "Add Word Mode."
+    const long before = peakResidentKb(spy->processId());
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(x.copyText(QByteArray::fromStdString(huge)));
+    // The owner serves the whole text (to another reader) before the spy is judged.
+    const QByteArray size = QByteArray::number(qint64(huge.size()));
+    ASSERT_TRUE(waitFor(
+        [&] { return x.run("sh", {"-c", "xclip -o -selection clipboard | wc -c"}).trimmed() == size; }, 30s));
+    EXPECT_TRUE(staysHidden(3s)) << "a text beyond the ceiling is not offered";
+    ASSERT_TRUE(x.copyText("cat"));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << "the spy answers the next copy";
+    const long peak = peakResidentKb(spy->processId());
+    EXPECT_LT(peak, 100 * 1024) << "peak resident memory " << peak << " kB (" << before << " kB before the copy)";
+}
+
 TEST_F(GlancioClipboard, OwnerThatNeverAnswersLeavesTheSpyResponsive)
 {
     start({{"Apple", "яблоко"}});
@@ -143,6 +210,64 @@ TEST_F(GlancioClipboard, OwnerThatNeverAnswersLeavesTheSpyResponsive)
     ASSERT_TRUE(x.copyText("apple"));
     EXPECT_TRUE(waitFor([&] { return popupVisible(); }, 5s));
     hung->kill();
+}
+
+TEST_F(GlancioClipboard, ACopyMarkedSecretIsNeverShown)
+{
+    start({{"Late", "поздно"}});
+    // The same owner without the mark: its text is looked up and shown.
+    QProcess* owner = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0")});
+    ASSERT_TRUE(owner->waitForReadyRead(5000));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    hidePopup();
+    owner->kill();
+
+    QProcess* secret = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0"), QStringLiteral("secret")});
+    ASSERT_TRUE(secret->waitForReadyRead(5000));
+    EXPECT_TRUE(staysHidden(1500ms)) << "a password manager's copy is not looked up";
+    secret->kill();
+}
+
+// The history file after copies of a known word, an unknown one, a word found
+// without its brackets, a sentence, a copy marked secret and an unmarked one.
+TEST_F(GlancioClipboard, TheHistoryKeepsLookedUpWordsButNoSentenceOrSecretCopy)
+{
+    start({{"Apple", "яблоко"}, {"Late", "поздно"}});
+    const LookupHistory history(home.filePath(QStringLiteral("data/personal-dictionary/history.tsv")));
+    const auto words = [&] {
+        std::vector<std::tuple<CString, bool, CString>> kept;
+        for (const HistoryEntry& e : history.Read())
+            kept.emplace_back(e.word, e.found, e.rule);
+        return kept;
+    };
+    const auto copyAndWait = [&](const QByteArray& text, std::size_t lines) {
+        ASSERT_TRUE(x.copyText(text));
+        ASSERT_TRUE(waitFor([&] { return history.Read().size() == lines; })) << text.toStdString();
+    };
+    copyAndWait("apple", 1);
+    hidePopup();
+    copyAndWait("pear", 2);
+    copyAndWait("(apple)", 3);
+    hidePopup();
+    // Looked up, never recorded: the next word shows that it went by.
+    ASSERT_TRUE(x.copyText("This sentence, copied from a letter, stays private."));
+    copyAndWait("plum", 4);
+    QProcess* secret = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0"), QStringLiteral("secret")});
+    ASSERT_TRUE(secret->waitForReadyRead(5000));
+    EXPECT_TRUE(staysHidden(1500ms)) << "the known word of a secret copy is not even looked up";
+    QProcess* owner = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0")});
+    ASSERT_TRUE(owner->waitForReadyRead(5000));
+    ASSERT_TRUE(waitFor([&] { return history.Read().size() == 5; }));
+    owner->kill();
+    secret->kill();
+    EXPECT_EQ(words(), (std::vector<std::tuple<CString, bool, CString>>{{"Apple", true, "exact"},
+                                                                         {"Pear", false, ""},
+                                                                         {"Apple", true, "cleaned"},
+                                                                         {"Plum", false, ""},
+                                                                         {"Late", true, "exact"}}));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFile::permissions(history.Path()) & others) << "readable by the user only";
 }
 
 } // namespace

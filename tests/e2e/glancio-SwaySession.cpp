@@ -45,12 +45,12 @@ void collectWindows(const QJsonObject& node, std::vector<QJsonObject>& out)
 
 } // namespace
 
-SwaySession::SwaySession()
+SwaySession::SwaySession(const QByteArray& extraConfig)
 {
     for (const char* program : {"sway", "swaymsg", "Xwayland", "wl-copy", "wl-paste", "wtype", "setpriv", "xhost", "xdotool"})
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty() && m_unavailable.isEmpty())
             m_unavailable = QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)").arg(QLatin1String(program));
-    if (m_unavailable.isEmpty() && !launch() && m_unavailable.isEmpty())
+    if (m_unavailable.isEmpty() && !launch(extraConfig) && m_unavailable.isEmpty())
         m_unavailable = QStringLiteral("headless sway did not start");
 }
 
@@ -73,7 +73,7 @@ SwaySession::~SwaySession()
         QDir(m_runtime).removeRecursively();
 }
 
-bool SwaySession::launch()
+bool SwaySession::launch(const QByteArray& extraConfig)
 {
     uid_t uid = 0;
     gid_t gid = 0;
@@ -94,6 +94,7 @@ bool SwaySession::launch()
         return false;
     file.write("xwayland enable\noutput HEADLESS-1 resolution 1280x800\n");
     file.write("exec echo \"$DISPLAY\" > " + QFile::encodeName(displayFile) + "\n");
+    file.write(extraConfig);
     file.close();
     ::chown(QFile::encodeName(config).constData(), uid, gid);
 
@@ -196,13 +197,22 @@ bool SwaySession::command(const QString& text)
     return out.contains(QLatin1String("\"success\": true"));
 }
 
+std::vector<QJsonObject> SwaySession::tree(const char* type)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        run(QStringLiteral("swaymsg"), {QStringLiteral("-s"), m_ipcSocket, QStringLiteral("-t"), QLatin1String(type)}).toUtf8());
+    std::vector<QJsonObject> nodes;
+    if (doc.isArray())
+        for (const QJsonValue& v : doc.array())
+            nodes.push_back(v.toObject());
+    else
+        collectWindows(doc.object(), nodes);
+    return nodes;
+}
+
 QString SwaySession::focusedTitle()
 {
-    const QJsonDocument tree = QJsonDocument::fromJson(
-        run(QStringLiteral("swaymsg"), {QStringLiteral("-s"), m_ipcSocket, QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8());
-    std::vector<QJsonObject> nodes;
-    collectWindows(tree.object(), nodes);
-    for (const QJsonObject& node : nodes)
+    for (const QJsonObject& node : tree("get_tree"))
         if (node.value(QLatin1String("focused")).toBool())
             return node.value(QLatin1String("name")).toString();
     return {};
@@ -210,16 +220,27 @@ QString SwaySession::focusedTitle()
 
 bool SwaySession::waitForWindow(const QString& title)
 {
-    return waitFor([&] {
-        const QJsonDocument tree = QJsonDocument::fromJson(
-            run(QStringLiteral("swaymsg"), {QStringLiteral("-s"), m_ipcSocket, QStringLiteral("-t"), QStringLiteral("get_tree")}).toUtf8());
-        std::vector<QJsonObject> nodes;
-        collectWindows(tree.object(), nodes);
-        for (const QJsonObject& node : nodes)
-            if (node.value(QLatin1String("name")).toString() == title)
-                return true;
-        return false;
-    });
+    return waitFor([&] { return windowRect(title).isValid(); });
+}
+
+QRect SwaySession::windowRect(const QString& title)
+{
+    for (const QJsonObject& node : tree("get_tree"))
+        if (node.value(QLatin1String("name")).toString() == title) {
+            const QJsonObject r = node.value(QLatin1String("rect")).toObject();
+            return {r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                    r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt()};
+        }
+    return {};
+}
+
+QSize SwaySession::outputSize()
+{
+    for (const QJsonObject& output : tree("get_outputs")) {
+        const QJsonObject r = output.value(QLatin1String("rect")).toObject();
+        return {r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt()};
+    }
+    return {};
 }
 
 } // namespace e2e

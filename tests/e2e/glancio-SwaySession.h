@@ -4,8 +4,10 @@
 // XWayland, run as an unprivileged user (sway refuses root: as root the
 // tests run it as "nobody" and let their own X clients in with xhost). It
 // ends with every process it started.
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,7 +18,8 @@ namespace e2e {
 
 class SwaySession {
 public:
-    SwaySession();
+    // extraConfig: lines added to sway's configuration.
+    explicit SwaySession(const QByteArray& extraConfig = {});
     ~SwaySession();
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
@@ -38,9 +41,14 @@ public:
     QString focusedTitle();
     // Waits for a window of this title in sway's tree.
     bool waitForWindow(const QString& title);
+    // Where sway shows the window of this title (invalid when it is not there).
+    QRect windowRect(const QString& title);
+    QSize outputSize();
 
 private:
-    bool launch();
+    // The nodes of swaymsg -t type, depth first.
+    std::vector<QJsonObject> tree(const char* type);
+    bool launch(const QByteArray& extraConfig);
 
     QString m_unavailable;
     QString m_runtime; // sway's XDG_RUNTIME_DIR, owned by the user sway runs as

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "glancio-SpyFixture.h"
@@ -23,8 +24,9 @@ class GlancioWayland : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!sway.unavailable().isEmpty())
-            GTEST_SKIP() << "no headless Wayland session: " << sway.unavailable().toStdString();
+        sway = std::make_unique<SwaySession>(swayConfig());
+        if (!sway->unavailable().isEmpty())
+            GTEST_SKIP() << "no headless Wayland session: " << sway->unavailable().toStdString();
         ASSERT_TRUE(home.isValid());
         for (const char* dir : {"config/personal-dictionary", "data", "runtime"})
             QDir().mkpath(home.filePath(QString::fromLatin1(dir)));
@@ -57,7 +59,7 @@ protected:
 
     QProcessEnvironment spyEnvironment() const
     {
-        QProcessEnvironment env = sway.environment();
+        QProcessEnvironment env = sway->environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
@@ -70,9 +72,9 @@ protected:
         QProcessEnvironment env = spyEnvironment();
         if (!withWatch)
             env.insert(QStringLiteral("PATH"), home.filePath(QStringLiteral("no-programs-here")));
-        spy = sway.start(QStringLiteral(GLANCIO_PROGRAM), {}, env);
+        spy = sway->start(QStringLiteral(GLANCIO_PROGRAM), {}, env);
         ASSERT_TRUE(waitFor([&] {
-            return QFile::exists(home.filePath(QStringLiteral("runtime/personal-dictionary/glancio-") + sway.xDisplay() +
+            return QFile::exists(home.filePath(QStringLiteral("runtime/personal-dictionary/glancio-") + sway->xDisplay() +
                                                QStringLiteral(".socket")));
         })) << spy->readAllStandardError().toStdString();
         if (withWatch) {
@@ -96,7 +98,7 @@ protected:
 
     bool popupVisible()
     {
-        return !sway.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+        return !sway->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                      QStringLiteral("--name"), QStringLiteral("^Glancio Book$")})
                     .trimmed()
                     .isEmpty();
@@ -107,29 +109,33 @@ protected:
     void focusWaylandCopier(const QString& word = QStringLiteral("Apple"))
     {
         if (!copier) {
-            copier = sway.start(QStringLiteral(WAYLAND_COPIER_PROGRAM), {word});
-            ASSERT_TRUE(sway.waitForWindow(QStringLiteral("wayland-copier")));
+            copier = sway->start(QStringLiteral(WAYLAND_COPIER_PROGRAM), {word});
+            ASSERT_TRUE(sway->waitForWindow(QStringLiteral("wayland-copier")));
         }
-        ASSERT_TRUE(sway.command(QStringLiteral("[title=\"wayland-copier\"] focus")));
-        ASSERT_TRUE(waitFor([&] { return sway.focusedTitle() == QLatin1String("wayland-copier"); }));
+        // Again until it holds: a window mapped meanwhile takes the focus.
+        ASSERT_TRUE(waitFor([&] {
+            return sway->command(QStringLiteral("[title=\"wayland-copier\"] focus")) && sway->focusedTitle() == QLatin1String("wayland-copier");
+        }));
     }
     void focusX11Window()
     {
         if (!x11Window) {
-            x11Window = sway.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("x11-window"),
+            x11Window = sway->start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("x11-window"),
                                                                 QStringLiteral("an X11 program")});
-            ASSERT_TRUE(sway.waitForWindow(QStringLiteral("x11-window")));
+            ASSERT_TRUE(sway->waitForWindow(QStringLiteral("x11-window")));
         }
-        ASSERT_TRUE(sway.command(QStringLiteral("[title=\"x11-window\"] focus")));
-        ASSERT_TRUE(waitFor([&] { return sway.focusedTitle() == QLatin1String("x11-window"); }));
+        // Again until it holds: a window mapped meanwhile takes the focus.
+        ASSERT_TRUE(waitFor([&] {
+            return sway->command(QStringLiteral("[title=\"x11-window\"] focus")) && sway->focusedTitle() == QLatin1String("x11-window");
+        }));
     }
 
     // wl-copy, after a key press: sway takes a selection only after input.
     void waylandCopy(const QByteArray& text)
     {
-        sway.run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")});
+        sway->run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")});
         QProcess copy;
-        copy.setProcessEnvironment(sway.environment());
+        copy.setProcessEnvironment(sway->environment());
         copy.start(QStringLiteral("wl-copy"), {});
         copy.write(text);
         copy.closeWriteChannel();
@@ -138,21 +144,24 @@ protected:
     // xclip keeps serving the X11 selection until the next copy.
     void x11Copy(const QByteArray& text)
     {
-        QProcess* xclip = sway.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+        QProcess* xclip = sway->start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
                                                                QStringLiteral("clipboard")});
         xclip->write(text);
         xclip->closeWriteChannel();
     }
     QString x11Clipboard()
     {
-        return sway.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        return sway->run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     }
     QString waylandTypes()
     {
-        return sway.run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+        return sway->run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
     }
 
-    SwaySession sway;
+    // Lines for sway's configuration.
+    virtual QByteArray swayConfig() const { return {}; }
+
+    std::unique_ptr<SwaySession> sway;
     QTemporaryDir home;
     QProcess* spy = nullptr;
     QProcess* copier = nullptr;
@@ -170,7 +179,7 @@ TEST_F(GlancioWayland, AWaylandCopyWhileAWaylandWindowHasTheFocusBringsUpThePopu
     // Away from the popup, then a copy by the Qt program itself.
     focusWaylandCopier(); // the popup, deactivated, hides
     ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
-    sway.run(QStringLiteral("wtype"), {QStringLiteral("c")});
+    sway->run(QStringLiteral("wtype"), {QStringLiteral("c")});
     EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "a word copied in a Qt program on Wayland";
 }
 
@@ -202,14 +211,14 @@ TEST_F(GlancioWayland, APasswordManagersCopyShowsNothing)
     focusWaylandCopier(QStringLiteral("Apple"));
     startSpy();
     focusWaylandCopier();
-    sway.run(QStringLiteral("wtype"), {QStringLiteral("s")});
+    sway->run(QStringLiteral("wtype"), {QStringLiteral("s")});
     ASSERT_TRUE(waitFor([&] { return waylandTypes().contains(QLatin1String("x-kde-passwordManagerHint")); }));
     // The watch handles copies in order: one copied after it is seen after it.
     waylandCopy("Air");
     ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
     focusWaylandCopier();
     ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
-    sway.run(QStringLiteral("wtype"), {QStringLiteral("s")});
+    sway->run(QStringLiteral("wtype"), {QStringLiteral("s")});
     ASSERT_TRUE(waitFor([&] { return waylandTypes().contains(QLatin1String("x-kde-passwordManagerHint")); }));
     ASSERT_TRUE(waitFor([&] { return !waylandTypes().isEmpty(); }));
     EXPECT_FALSE(popupVisible()) << "a copy marked secret is not looked up";
@@ -222,6 +231,25 @@ TEST_F(GlancioWayland, WithoutTheWatchTheSpyFallsBackToX11Quietly)
     focusX11Window();
     x11Copy("Air");
     EXPECT_TRUE(waitFor([&] { return popupVisible(); }));
+}
+
+class GlancioWaylandWithSwayRules : public GlancioWayland {
+protected:
+    QByteArray swayConfig() const override { return QByteArray("include \"") + SWAY_RULES + "\"\n"; }
+};
+
+TEST_F(GlancioWaylandWithSwayRules, ThePopupKeepsItsCornerAndNeverTakesTheKeyboard)
+{
+    focusWaylandCopier();
+    startSpy();
+    focusWaylandCopier();
+    waylandCopy("Apple");
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    const QSize screen = sway->outputSize();
+    EXPECT_TRUE(waitFor([&] {
+        return sway->windowRect(QStringLiteral("Glancio Book")).topLeft() == QPoint(screen.width() - 280, screen.height() - 150);
+    })) << "at " << sway->windowRect(QStringLiteral("Glancio Book")).x() << "," << sway->windowRect(QStringLiteral("Glancio Book")).y();
+    EXPECT_EQ(sway->focusedTitle(), QStringLiteral("wayland-copier")) << "the reader's window keeps the keyboard";
 }
 
 } // namespace

@@ -91,9 +91,13 @@ TEST(MapStringToString, RandomOperationsMatchAModel)
     }
     EXPECT_EQ(contents(map), model);
     Model viaRange;
-    for (auto [key, value] : map)
+    std::vector<CString> iterated;
+    for (auto [key, value] : map) {
         viaRange.emplace(key, value);
+        iterated.push_back(key);
+    }
     EXPECT_EQ(viaRange, model);
+    EXPECT_EQ(map.GetKeys(), iterated) << "the keys alone, in the same order";
 
     CMapStringToString copy = map;
     EXPECT_EQ(contents(copy), model);

@@ -14,6 +14,8 @@
 #include "MessageBoxRecorder.h"
 #include "SpyTestSupport.h"
 #include "TestEnvironment.h"
+#include "core/File.h"
+#include "platform/dummy/DummyClipboard.h"
 
 namespace {
 
@@ -152,6 +154,76 @@ TEST_F(GlancioAppTest, EditorsSavedWordsSurviveTheShutdownWrite)
         shutdown(dlg);
     }));
     EXPECT_EQ(spytest::readDictionary(path), (Terms{{"Apple", "яблоко"}, {"Dog", "собака"}}));
+}
+
+// Adds a word through the popup: add-word mode, a copy, a translation, the button.
+void addWord(CGlancioDlg& dlg, const QString& word, const char* translation)
+{
+    dlg.SendMessage(WM_COMMAND, 32773, 0);
+    platform::DummyClipboard& clipboard = static_cast<platform::DummyClipboard&>(platform::Clipboard::instance());
+    clipboard.InjectText(word);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsWindowVisible(); }, 2000));
+    dlg.SetDlgItemText(1000, translation);
+    QTest::mouseClick(dlg.GetDlgItemWidget(1006), Qt::LeftButton, {}, QPoint(11, 11));
+}
+
+struct UnwrittenCase {
+    const char* name;
+    bool fileSet;   // "DefaultDocument" names a file (deleted while running) or is empty
+    bool cancelled; // ended with Esc rather than "Shutdown Glancio."
+    const char* failure;
+    friend void PrintTo(const UnwrittenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GlancioAppUnwrittenTest : public GlancioAppTest, public testing::WithParamInterface<UnwrittenCase> {};
+
+TEST_P(GlancioAppUnwrittenTest, AFailedAddAndAnEndWithUnwrittenWordsSaySo)
+{
+    const CString path = spytest::writeDictionary({{"Apple", "яблоко"}});
+    spytest::writeSettings(GetParam().fileSet ? path : CString());
+    EXPECT_TRUE(runSpy([&](CGlancioDlg& dlg) {
+        QFile::remove(QString::fromStdString(path));
+        addWord(dlg, QStringLiteral("pear"), "груша");
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_NE(boxes.shown()[0].text.find("\"Pear\" was not written"), CString::npos);
+        EXPECT_NE(boxes.shown()[0].text.find(GetParam().failure), CString::npos) << boxes.shown()[0].text;
+        GetParam().cancelled ? cancel(dlg) : shutdown(dlg);
+    }));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_NE(boxes.shown()[1].text.find("never written"), CString::npos);
+    EXPECT_NE(boxes.shown()[1].text.find("\"Pear\""), CString::npos) << "the lost word is named";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, GlancioAppUnwrittenTest, testing::Values(
+    UnwrittenCase{"noFileSetShutdown", false, false, "no dictionary file is set"},
+    UnwrittenCase{"fileGoneShutdown", true, false, "does not exist"},
+    UnwrittenCase{"fileGoneEsc", true, true, "does not exist"}),
+    [](const testing::TestParamInfo<UnwrittenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GlancioAppTest, AWordWrittenAtLastIsNotNamedAndEnterWritesATypedOne)
+{
+    const CString path = spytest::writeDictionary({{"Apple", "яблоко"}});
+    spytest::writeSettings(path);
+    EXPECT_TRUE(runSpy([&](CGlancioDlg& dlg) {
+        // Locked by the editor at this instant: kept, and written at shutdown.
+        CFile lock;
+        ASSERT_TRUE(lock.Open(path, CFile::modeRead));
+        addWord(dlg, QStringLiteral("pear"), "груша");
+        lock.Close();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_NE(boxes.shown()[0].text.find("has it open at this moment"), CString::npos) << boxes.shown()[0].text;
+        EXPECT_NE(boxes.shown()[0].text.find("writes it with the next word or when it shuts down"), CString::npos);
+
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        platform::DummyClipboard& clipboard = static_cast<platform::DummyClipboard&>(platform::Clipboard::instance());
+        clipboard.InjectText(QStringLiteral("plum"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsWindowVisible(); }, 2000));
+        dlg.SetDlgItemText(1000, "слива");
+        dlg.GetDlgItemWidget(1000)->setFocus();
+        QTest::keyClick(dlg.GetDlgItemWidget(1000), Qt::Key_Return);
+    }));
+    EXPECT_EQ(spytest::readDictionary(path), (Terms{{"Apple", "яблоко"}, {"Pear", "груша"}, {"Plum", "слива"}}));
+    EXPECT_EQ(boxes.shown().size(), 1u) << "nothing is lost, nothing named";
 }
 
 struct DamagedCase {

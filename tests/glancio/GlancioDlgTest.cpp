@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 #include "DictdWriter.h"
 #include "MessageBoxRecorder.h"
+#include "RegistrySettings.h"
 #include "Resource.h"
 #include "SpyTestSupport.h"
 #include "TestEnvironment.h"
@@ -187,6 +189,35 @@ TEST_F(GlancioDlgTest, EnterInTheTranslationFieldEndsWithOkAndEscWithCancel)
               IDOK);
 }
 
+TEST_F(GlancioDlgTest, EnterKeepsATypedTranslationAndEndsAsBeforeWithoutOne)
+{
+    // A known word shown with its translation: nothing typed, nothing added.
+    EXPECT_EQ(run([&] {
+                  fake.clipboard.InjectText(QStringLiteral("cat"));
+                  ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+                  probe.item(IDC_TRANSLATION)->setFocus();
+                  QTest::keyClick(probe.item(IDC_TRANSLATION), Qt::Key_Return);
+              }),
+              IDOK);
+    EXPECT_EQ(dlg.m_terms.GetCount(), 2);
+
+    CGlancioDlg other;
+    other.LoadTerms(path);
+    GlancioDlgProbe otherProbe{other};
+    spytest::whenReady(&context, [&] { return other.IsModal() && !otherProbe.firstShow(); }, [&] {
+        otherProbe.command(ID_ADD_WORD_MODE);
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return otherProbe.window()->isVisible(); }, 2000));
+        other.SetDlgItemText(IDC_TRANSLATION, "груша");
+        otherProbe.item(IDC_TRANSLATION)->setFocus();
+        QTest::keyClick(otherProbe.item(IDC_TRANSLATION), Qt::Key_Return);
+    });
+    EXPECT_EQ(other.DoModal(), IDOK);
+    CString stored;
+    EXPECT_TRUE(other.m_terms.Lookup("Pear", stored)) << "the word typed is kept for the shutdown write";
+    EXPECT_EQ(stored, "груша");
+}
+
 TEST_F(GlancioDlgTest, EscInTheTranslationFieldCancels)
 {
     EXPECT_EQ(run([&] {
@@ -233,6 +264,7 @@ struct MenuState {
     QStringList texts;
     bool checked = false;
     bool editorEnabled = false;
+    bool keepHistory = false;
 };
 
 MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindow)
@@ -246,6 +278,9 @@ MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindo
                 state.texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
             state.checked = actions.value(0) && actions[0]->isChecked();
             state.editorEnabled = actions.value(1) && actions[1]->isEnabled();
+            for (QAction* a : actions)
+                if (a->text() == QStringLiteral("Keep History."))
+                    state.keepHistory = a->isChecked();
             menu->close();
         }
     });
@@ -258,7 +293,7 @@ TEST_F(GlancioDlgTest, TrayMenuShowsTheModeAndTheEditorOnlyWhenItExists)
     run([&] {
         // No editor registered: the store warns and the item is greyed.
         MenuState m = openMenuAndClose(fake, probe.trayWindow());
-        EXPECT_EQ(m.texts, QStringList({"Add Word Mode.", "Go to Dictionary...", "-", "Shutdown Glancio."}));
+        EXPECT_EQ(m.texts, QStringList({"Add Word Mode.", "Go to Dictionary...", "Keep History.", "-", "Shutdown Glancio."}));
         EXPECT_FALSE(m.checked);
         EXPECT_FALSE(m.editorEnabled);
         ASSERT_EQ(boxes.shown().size(), 1u);
@@ -301,6 +336,34 @@ TEST_F(GlancioDlgTest, KnownWordShowsThePopupInEitherMode)
         ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
         EXPECT_EQ(probe.translation(), "кот");
     });
+}
+
+// A copy that arrives as the spy starts, before its modal run first goes idle
+// (the moment the run's own show is undone), still pops up, once and at the
+// corner, and the run's own show never appears.
+TEST_F(GlancioDlgTest, CopyArrivingBeforeTheModalRunSettlesStillPopsUp)
+{
+    ShowCounter counter;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            ASSERT_TRUE(probe.firstShow()) << "the copy comes before the run's own show";
+            fake.clipboard.InjectText(QStringLiteral("apple"));
+            EXPECT_TRUE(visible()) << "the copy's show is not taken for the run's and undone";
+        },
+        Qt::QueuedConnection);
+    spytest::whenReady(&context, [this] { return dlg.IsModal(); }, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000)) << "the early copy popped up";
+        EXPECT_EQ(probe.word(), "Apple");
+        EXPECT_EQ(probe.window()->pos(), corner());
+        EXPECT_EQ(counter.shows, 1) << "the modal run's own show is not added";
+        dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        EXPECT_FALSE(visible());
+        fake.clipboard.InjectText(QStringLiteral("cat"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000)) << "the next copy pops up too";
+        QTimer::singleShot(0, &context, [this] { dlg.EndDialog(3); });
+    });
+    dlg.DoModal();
 }
 
 TEST_F(GlancioDlgTest, ALookupShowsWithoutActivatingAndHidesOnAPressOrActivationElsewhere)
@@ -419,6 +482,59 @@ TEST_F(GlancioDlgTest, AddWordModeSuggestsATranslationFromTheInstalledDictionari
     });
 }
 
+TEST_F(GlancioDlgTest, LookupsOfWordsAreKeptInTheHistoryUntilSwitchedOff)
+{
+    QFile::remove(LookupHistory::DefaultPath());
+    run([&] {
+        const auto copy = [&](const QString& text, const CString& word) {
+            fake.clipboard.InjectText(text);
+            return QTest::qWaitFor([&] { return probe.word() == word; }, 2000);
+        };
+        ASSERT_TRUE(copy(QStringLiteral("apple"), "Apple"));
+        ASSERT_TRUE(copy(QStringLiteral("pear"), "Pear"));
+        ASSERT_TRUE(copy(QStringLiteral("«cat»,"), "Cat"));
+        ASSERT_TRUE(copy(QStringLiteral("This long sentence, copied from a letter, is private."),
+                         "This long sentence, copied from a letter, is private"));
+        ASSERT_TRUE(copy(QStringLiteral("hunter2"), "Hunter2"));
+        std::vector<std::tuple<CString, bool, CString>> kept;
+        for (const HistoryEntry& e : LookupHistory().Read())
+            kept.emplace_back(e.word, e.found, e.rule);
+        EXPECT_EQ(kept, (std::vector<std::tuple<CString, bool, CString>>{
+                            {"Apple", true, "exact"}, {"Pear", false, ""}, {"Cat", true, LookupRuleName(LookupRule::cleaned)}}));
+
+        EXPECT_TRUE(openMenuAndClose(fake, probe.trayWindow()).keepHistory);
+        probe.command(ID_KEEP_HISTORY);
+        EXPECT_FALSE(openMenuAndClose(fake, probe.trayWindow()).keepHistory);
+        DWORD stored = 7;
+        EXPECT_TRUE(theSettings.ReadDword("KeepHistory", &stored));
+        EXPECT_EQ(stored, 0u);
+        ASSERT_TRUE(copy(QStringLiteral("plum"), "Plum"));
+        ASSERT_TRUE(copy(QStringLiteral("cat"), "Cat"));
+        EXPECT_EQ(LookupHistory().Read().size(), kept.size()) << "nothing is recorded while it is off";
+    });
+}
+
+TEST_F(GlancioDlgTest, HistoryKeptOffAtTheLastRunStaysOffAndAbsentMeansOnWithoutAWarning)
+{
+    QFile::remove(LookupHistory::DefaultPath());
+    run([&] { EXPECT_TRUE(openMenuAndClose(fake, probe.trayWindow()).keepHistory); });
+    for (const test::ShownMessageBox& box : boxes.shown())
+        EXPECT_EQ(box.text.find("KeepHistory"), CString::npos) << box.text;
+
+    ASSERT_TRUE(theSettings.WriteDword("KeepHistory", 0));
+    CGlancioDlg second;
+    GlancioDlgProbe secondProbe{second};
+    second.LoadTerms(path);
+    spytest::whenReady(&context, [&] { return second.IsModal(); }, [&] {
+        EXPECT_FALSE(openMenuAndClose(fake, secondProbe.trayWindow()).keepHistory);
+        fake.clipboard.InjectText(QStringLiteral("apple"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return secondProbe.word() == "Apple"; }, 2000));
+        second.EndDialog(IDCANCEL);
+    });
+    second.DoModal();
+    EXPECT_TRUE(LookupHistory().Read().empty());
+}
+
 TEST_F(GlancioDlgTest, TextWithoutAKeyChangesNothing)
 {
     run([&] {
@@ -481,22 +597,27 @@ TEST_F(GlancioDlgTest, EmptyTranslationAddsNothing)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(GlancioDlgTest, FileDeletedAfterStartHidesAndKeepsTheTermInMemory)
+TEST_F(GlancioDlgTest, FileDeletedAfterStartHidesKeepsTheTermAndSaysSoOnce)
 {
     run([&] {
         QFile::remove(QString::fromStdString(path));
         probe.command(ID_ADD_WORD_MODE);
-        fake.clipboard.InjectText(QStringLiteral("pear"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
-        dlg.SetDlgItemText(IDC_TRANSLATION, "груша");
-        QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !visible(); }, 2000));
-        EXPECT_EQ(probe.shownText(IDC_WORD), "");
+        for (const char* word : {"pear", "plum"}) {
+            fake.clipboard.InjectText(QString::fromLatin1(word));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+            dlg.SetDlgItemText(IDC_TRANSLATION, "фрукт");
+            QTest::mouseClick(probe.item(IDC_ADD), Qt::LeftButton, {}, QPoint(11, 11));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !visible(); }, 2000));
+            EXPECT_EQ(probe.shownText(IDC_WORD), "");
+        }
         EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "a deleted file is not recreated";
         CString stored;
         EXPECT_TRUE(dlg.m_terms.Lookup("Pear", stored));
-        EXPECT_EQ(stored, "груша");
-        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_TRUE(dlg.m_terms.Lookup("Plum", stored));
+        ASSERT_EQ(boxes.shown().size(), 1u) << "told once, not for every word";
+        const CString& text = boxes.shown()[0].text;
+        EXPECT_NE(text.find("\"Pear\" was not written"), CString::npos) << text;
+        EXPECT_NE(text.find("does not exist"), CString::npos) << text;
     });
 }
 

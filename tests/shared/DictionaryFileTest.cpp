@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -151,6 +154,63 @@ TEST_F(DictionaryFileTest, FollowWaitsWhileTheOtherProgramHoldsTheFile)
     }
     EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::taken);
     EXPECT_EQ(terms.GetCount(), 2);
+}
+
+// A sync engine's conflict copies beside the dictionary: merged in as own
+// changes (the dictionary's entry wins), moved to the trash only by a save.
+TEST_F(DictionaryFileTest, ConflictCopiesAreMergedAndTrashedAfterASave)
+{
+    // The trash of the home the copies' folder shares a mount with.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", m_dir.path().toUtf8());
+    const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash/files/";
+    auto besideOrTrashed = [&](const QString& name) {
+        return std::pair(QFile::exists(m_dir.filePath(name)), QFile::exists(trash + name));
+    };
+    auto putAt = [&](const QString& name, const Terms& terms) {
+        CMapStringToString map(10);
+        for (const auto& [k, v] : terms)
+            map.SetAt(k, v);
+        SaveTermFile(m_dir.filePath(name).toStdString(), map);
+    };
+    put({{"both", "файла"}, {"mine", "мой"}});
+    const QString syncthing = "terms.sync-conflict-20261225-081500-ABCDEF7.dic";
+    const QString nextcloud = "terms (conflicted copy 2026-12-25 081500).dic";
+    putAt(syncthing, {{"both", "копии"}, {"laptop", "ноутбук"}});
+    putAt(nextcloud, {{"phone", "телефон"}});
+    putAt("other.sync-conflict-20261225-081500-ABCDEF7.dic", {{"other", "чужой"}});
+    putAt("terms.sync-conflict-soon.dic", {{"odd", "не копия"}});
+    {
+        QFile damaged(m_dir.filePath("terms.sync-conflict-20261225-081501-ABCDEF8.dic"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\x05", 1);
+    }
+
+    CDictionaryFile file;
+    CMapStringToString terms(10);
+    file.Load(m_path, terms);
+    const Terms merged{{"both", "файла"}, {"mine", "мой"}, {"laptop", "ноутбук"}, {"phone", "телефон"}};
+    EXPECT_EQ(toTerms(terms), merged);
+    EXPECT_TRUE(file.ConflictCopiesPending());
+    EXPECT_EQ(besideOrTrashed(syncthing), std::pair(true, false)) << "nothing moves before a save";
+
+    // Another program's save meanwhile keeps the copies' terms as ours.
+    put({{"both", "файла"}, {"mine", "мой"}, {"spy", "шпион"}});
+    EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::taken);
+    EXPECT_FALSE(file.Save(m_path, terms)) << "followed already";
+    EXPECT_EQ(onDisk(), (Terms{{"both", "файла"}, {"mine", "мой"}, {"laptop", "ноутбук"}, {"phone", "телефон"}, {"spy", "шпион"}}));
+    EXPECT_FALSE(file.ConflictCopiesPending());
+    EXPECT_EQ(besideOrTrashed(syncthing), std::pair(false, true));
+    EXPECT_EQ(besideOrTrashed(nextcloud), std::pair(false, true));
+    EXPECT_EQ(besideOrTrashed("other.sync-conflict-20261225-081500-ABCDEF7.dic"), std::pair(true, false)) << "another file's";
+    EXPECT_EQ(besideOrTrashed("terms.sync-conflict-soon.dic"), std::pair(true, false)) << "not a conflict copy's name";
+    EXPECT_EQ(besideOrTrashed("terms.sync-conflict-20261225-081501-ABCDEF8.dic"), std::pair(true, false)) << "unreadable";
+
+    // A copy that turns up later, with the dictionary unchanged, is followed too.
+    putAt("terms.sync-conflict-20261225-090000-XYZ1234.dic", {{"late", "поздно"}});
+    EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::taken);
+    EXPECT_EQ(terms.Find("late"), std::optional<CString>("поздно"));
+    qputenv("HOME", home);
 }
 
 TEST_F(DictionaryFileTest, TwoWritersSavingAtOnceLoseNoTerm)

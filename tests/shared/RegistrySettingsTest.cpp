@@ -98,6 +98,34 @@ TEST_F(RegistrySettingsTest, ReadFailuresWarnWithTheValueNameAndLeaveTheOutput)
     EXPECT_EQ(m_boxes.texts(), (Texts{warning("NoData"), warning("DefaultDocument")}));
 }
 
+TEST_F(RegistrySettingsTest, QuietReadsFailWithoutTheWarning)
+{
+    install(kSpyPath + "\"NoData\"=hex(1):\n\"Text\"=\"x\"\n\"Keep\"=dword:00000000\n");
+    CString text = "kept";
+    DWORD number = 7;
+    {
+        CRegistrySettings settings;
+        EXPECT_FALSE(settings.ReadStringQuietly("Absent", text));
+        EXPECT_FALSE(settings.ReadStringQuietly("NoData", text));
+        EXPECT_FALSE(settings.ReadDwordQuietly("Absent", &number));
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(number, 7u);
+        EXPECT_TRUE(m_boxes.shown().empty());
+        EXPECT_TRUE(settings.ReadStringQuietly("text", text));
+        EXPECT_EQ(text, "x");
+        EXPECT_TRUE(settings.ReadDwordQuietly("Keep", &number));
+        EXPECT_EQ(number, 0u);
+    }
+    // Without the options key they fail too, adding nothing to the store's one warning at start.
+    writeSettings(kRunSection);
+    m_boxes.clear();
+    CRegistrySettings settings;
+    EXPECT_EQ(m_boxes.texts(), Texts{kOptionsWarning});
+    EXPECT_FALSE(settings.ReadStringQuietly("Text", text));
+    EXPECT_FALSE(settings.ReadDwordQuietly("Keep", &number));
+    EXPECT_EQ(m_boxes.texts(), Texts{kOptionsWarning});
+}
+
 struct LengthCase {
     std::size_t length;
     bool readable;

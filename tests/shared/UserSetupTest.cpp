@@ -160,6 +160,7 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesSetupCommandAndUninstall)
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
     QStringList files = {"bin/dictionary", "bin/Glancio", "bin/dictionary-setup",
+                         "libexec/personal-dictionary/clipboard-relay",
                          "share/mime/packages/personal-dictionary.xml",
                          "share/applications/personal-dictionary.desktop", "share/applications/glancio.desktop",
                          "share/metainfo/local.personaldictionary.dictionary.metainfo.xml",
@@ -240,5 +241,7 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesSetupCommandAndUninstall)
     }
     left.sort();
     EXPECT_EQ(left.join(' ').toStdString(), "/data/personal-dictionary/mine.dic /data/personal-dictionary/starter.dic");
+    for (const char* dir : {"/share/dictionary", "/share/personal-dictionary", "/libexec/personal-dictionary"})
+        EXPECT_FALSE(QFileInfo::exists(prefix + dir)) << dir;
     EXPECT_NE(read(settingsPath()).find("\"DefaultDocument\""), std::string::npos);
 }

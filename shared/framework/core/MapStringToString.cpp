@@ -498,6 +498,15 @@ std::pair<CString, CString> CMapStringToString::EntryAt(std::size_t index) const
     return {decode(node.key()), decode(node.value())};
 }
 
+std::vector<CString> CMapStringToString::GetKeys() const
+{
+    std::vector<CString> keys;
+    keys.reserve(d->entries.size());
+    for (const Node& node : d->entries)
+        keys.push_back(decode(node.key()));
+    return keys;
+}
+
 CString CMapStringToString::ValueAt(std::size_t index) const
 {
     return decode(d->entries[index].value());

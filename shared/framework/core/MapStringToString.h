@@ -70,6 +70,8 @@ public:
     // on, setting pos to nullptr after the last. The map must not change
     // during an iteration.
     POSITION GetStartPosition() const;
+    // The keys alone, in iteration order (no value is decoded).
+    std::vector<CString> GetKeys() const;
     void GetNextAssoc(POSITION& pos, CString& key, CString& value) const;
 
     // Stores the map, or loads entries into it (adding to what it holds,

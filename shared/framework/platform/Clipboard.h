@@ -8,7 +8,8 @@
 //   platform::Clipboard::instance().Empty();
 //
 // The text is fetched without blocking the caller's thread: an owner that does
-// not answer is given up after TimeoutMs of silence; large texts arrive whole.
+// not answer is given up after TimeoutMs of silence; texts of up to
+// MaxTextBytes arrive whole, longer ones are given up unread.
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -20,6 +21,8 @@ class Clipboard : public QObject {
     Q_OBJECT
 public:
     static constexpr int TimeoutMs = 1000;
+    // No word is that long; reading more would cost memory several times over.
+    static constexpr int MaxTextBytes = 16 * 1024 * 1024;
 
     ~Clipboard() override;
 

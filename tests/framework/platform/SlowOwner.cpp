@@ -1,6 +1,8 @@
 // A clipboard owner that answers late. It takes CLIPBOARD and prints "owned";
 // each request for text is answered with "late" after the number of
-// milliseconds given as its argument, and then it prints "answered".
+// milliseconds given as its first argument, and then it prints "answered".
+// TARGETS is answered at once; with "secret" as the second argument they
+// list the password managers' hint, whose answer is then "secret".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name)
 int main(int argc, char** argv)
 {
     const int delayMs = argc > 1 ? std::atoi(argv[1]) : 0;
+    const bool secret = argc > 2 && std::strcmp(argv[2], "secret") == 0;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 2;
@@ -32,6 +35,9 @@ int main(int argc, char** argv)
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
         XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t hint = intern(c, "x-kde-passwordManagerHint");
+    const xcb_atom_t targets = intern(c, "TARGETS");
+    const xcb_atom_t utf8 = intern(c, "UTF8_STRING");
     xcb_set_selection_owner(c, window, intern(c, "CLIPBOARD"), XCB_CURRENT_TIME);
     xcb_flush(c);
     std::printf("owned\n");
@@ -46,8 +52,27 @@ int main(int argc, char** argv)
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST && !pending) {
                 request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
-                pending = true;
-                due = Clock::now() + std::chrono::milliseconds(delayMs);
+                if (request.target == targets || request.target == hint) {
+                    const xcb_atom_t offered[] = {targets, utf8, hint};
+                    if (request.target == targets)
+                        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                            XCB_ATOM_ATOM, 32, secret ? 3 : 2, offered);
+                    else if (secret)
+                        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                            request.target, 8, 6, "secret");
+                    xcb_selection_notify_event_t notify{};
+                    notify.response_type = XCB_SELECTION_NOTIFY;
+                    notify.time = request.time;
+                    notify.requestor = request.requestor;
+                    notify.selection = request.selection;
+                    notify.target = request.target;
+                    notify.property = request.target == targets || secret ? request.property : XCB_NONE;
+                    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+                    xcb_flush(c);
+                } else {
+                    pending = true;
+                    due = Clock::now() + std::chrono::milliseconds(delayMs);
+                }
             }
             free(event);
         }

@@ -262,6 +262,18 @@ TEST_P(SlowOwnerTest, TextArrivesOnlyWithinTheTimeOut)
 INSTANTIATE_TEST_SUITE_P(Owners, SlowOwnerTest,
     testing::Values(OwnerCase{300, true}, OwnerCase{Clipboard::TimeoutMs + 300, false}));
 
+// A password manager marks its copy secret: it is never handed on.
+TEST_F(ClipboardTest, CopyMarkedSecretIsNeverReported)
+{
+    QProcess* owner = server().Launch(QStringLiteral(SLOW_OWNER), {QStringLiteral("0"), QStringLiteral("secret")});
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner->readAllStandardOutput().contains("owned"); }, 5000));
+    // The next copy is the fence: only it arrives.
+    ASSERT_TRUE(copy("pear"));
+    ASSERT_TRUE(received(1));
+    EXPECT_EQ(m_texts, QStringList{"pear"});
+}
+
 // Where the first tray icon (a window with _XEMBED_INFO) sits, in root
 // coordinates, once it is shown inside another program's window; nullopt before.
 std::optional<QPoint> dockedIcon(const QString& display)

@@ -13,5 +13,6 @@ std::unique_ptr<LockKeys> createLockKeys(const QString&) { return std::make_uniq
 std::unique_ptr<Clipboard> createClipboard(const QString&) { return std::make_unique<DummyClipboard>(); }
 std::unique_ptr<DesktopActivity> createDesktopActivity(const QString&) { return std::make_unique<DummyDesktopActivity>(); }
 std::unique_ptr<WindowFrame> createWindowFrame(const QString&) { return std::make_unique<DummyWindowFrame>(); }
+bool embeddedTrayPresent() { return false; }
 
 } // namespace platform::backend

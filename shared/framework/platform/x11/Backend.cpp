@@ -2,6 +2,7 @@
 // Off X (Qt's offscreen platform in tests, Wayland without XWayland) the
 // services fall back to inert dummies.
 #include <QGuiApplication>
+#include <cstdlib>
 
 #include "platform/Backend_p.h"
 #include "platform/dummy/DummyClipboard.h"
@@ -67,6 +68,19 @@ std::unique_ptr<WindowFrame> createWindowFrame(const QString& display)
     if (auto frame = x11::X11WindowFrame::create(connectionFor(display)))
         return frame;
     return std::make_unique<DummyWindowFrame>();
+}
+
+bool embeddedTrayPresent()
+{
+    const std::shared_ptr<x11::Connection> connection = connectionFor({});
+    if (!connection)
+        return false;
+    xcb_connection_t* c = connection->xcb();
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, connection->atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+    const bool present = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return present;
 }
 
 } // namespace platform::backend

@@ -1,6 +1,8 @@
 #include "platform/x11/X11Clipboard_p.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <xcb/xfixes.h>
 
 namespace platform::x11 {
@@ -28,6 +30,8 @@ X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection) : m_connectio
     m_property = m_connection->atom("DICTIONARY_CLIPBOARD");
     m_text = m_connection->atom("TEXT");
     m_plainUtf8 = m_connection->atom("text/plain;charset=utf-8");
+    m_targets = m_connection->atom("TARGETS");
+    m_secretHint = m_connection->atom("x-kde-passwordManagerHint");
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(TimeoutMs);
     connect(&m_deadline, &QTimer::timeout, this, &X11Clipboard::abandon);
@@ -109,7 +113,8 @@ void X11Clipboard::onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time)
     xcb_create_window(c, XCB_COPY_FROM_PARENT, fetch.window, m_connection->root(), 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     m_fetch = std::move(fetch);
-    request(m_utf8);
+    // Password managers offer a hint that marks a copy secret: such a copy is never read.
+    request(m_targets);
 }
 
 void X11Clipboard::request(xcb_atom_t target)
@@ -123,43 +128,74 @@ void X11Clipboard::request(xcb_atom_t target)
     m_connection->flush();
 }
 
-bool X11Clipboard::takeProperty(xcb_atom_t& type, QByteArray& bytes)
+X11Clipboard::Property X11Clipboard::takeProperty(qsizetype maxBytes)
 {
     // The server answers at once: only the owner may be slow, and it is not asked here.
     xcb_connection_t* c = m_connection->xcb();
+    const uint32_t words = static_cast<uint32_t>(maxBytes / 4 + 1);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 1, m_fetch->window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4), nullptr);
+        c, xcb_get_property(c, 1, m_fetch->window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr);
+    Property property;
     if (!reply)
-        return false;
-    const bool present = reply->type != XCB_ATOM_NONE;
-    type = reply->type;
-    if (present && reply->format == 8)
-        bytes.append(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        return property;
+    property.present = reply->type != XCB_ATOM_NONE;
+    property.type = reply->type;
+    const int length = xcb_get_property_value_length(reply);
+    if (length > maxBytes || reply->bytes_after > 0) {
+        // The server keeps a property not read to its end: drop it unread.
+        property.tooLarge = true;
+        xcb_delete_property(c, m_fetch->window, m_property);
+    } else if (property.present && (reply->format == 8 || reply->format == 32)) {
+        property.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), length);
+    }
     free(reply);
-    return present;
+    return property;
 }
 
 void X11Clipboard::onSelectionNotify(xcb_atom_t property)
 {
+    if (m_fetch->target == m_targets || m_fetch->target == m_secretHint) {
+        // A list of targets or a hint is small: anything larger is neither.
+        const Property answer = property != XCB_NONE ? takeProperty(MaxHintBytes) : Property{};
+        const bool answered = answer.present && !answer.tooLarge && answer.type != m_incr;
+        if (m_fetch->target == m_targets && answered && answer.type == XCB_ATOM_ATOM
+            && offers(answer.bytes, m_secretHint))
+            request(m_secretHint);
+        else if (m_fetch->target == m_secretHint && answered && answer.bytes.trimmed() == "secret")
+            finish(false);
+        else
+            request(m_utf8);
+        return;
+    }
     if (property == XCB_NONE) {
         refused();
         return;
     }
-    xcb_atom_t type = XCB_ATOM_NONE;
-    QByteArray bytes;
-    if (!takeProperty(type, bytes)) {
+    Property answer = takeProperty(MaxTextBytes);
+    if (answer.tooLarge) {
+        finish(false); // the owner is done with it
+        return;
+    }
+    if (!answer.present) {
         finish(false);
         return;
     }
-    if (type == m_incr) {
+    if (answer.type == m_incr) {
+        // Its value is a lower bound of the size: a text beyond the ceiling
+        // is given up before its first chunk.
+        quint32 atLeast = 0;
+        if (answer.bytes.size() >= 4)
+            std::memcpy(&atLeast, answer.bytes.constData(), 4);
         // Deleting the property (done) asks for the first chunk.
         m_fetch->incremental = true;
+        if (atLeast > static_cast<quint32>(MaxTextBytes))
+            m_fetch->discarding = true;
         m_deadline.start();
         m_connection->flush();
         return;
     }
-    m_fetch->type = type;
-    m_fetch->data = std::move(bytes);
+    m_fetch->type = answer.type;
+    m_fetch->data = std::move(answer.bytes);
     finish(true);
 }
 
@@ -172,6 +208,13 @@ void X11Clipboard::refused()
         finish(false);
 }
 
+bool X11Clipboard::offers(const QByteArray& targets, xcb_atom_t target)
+{
+    const auto* begin = reinterpret_cast<const xcb_atom_t*>(targets.constData());
+    const auto* end = begin + targets.size() / sizeof(xcb_atom_t);
+    return std::find(begin, end, target) != end;
+}
+
 bool X11Clipboard::isText(xcb_atom_t type) const
 {
     return type == m_utf8 || type == XCB_ATOM_STRING || type == m_text || type == m_plainUtf8;
@@ -179,16 +222,46 @@ bool X11Clipboard::isText(xcb_atom_t type) const
 
 void X11Clipboard::onPropertyNewValue()
 {
-    xcb_atom_t type = XCB_ATOM_NONE;
-    QByteArray chunk;
-    if (!takeProperty(type, chunk))
+    if (m_fetch->discarding) {
+        discard();
         return;
-    if (chunk.isEmpty()) {
+    }
+    Property chunk = takeProperty(MaxTextBytes - m_fetch->data.size());
+    if (chunk.tooLarge) {
+        m_fetch->discarding = true;
+        m_fetch->data = QByteArray(); // its memory goes at once
+        m_deadline.start();
+        m_connection->flush();
+        return;
+    }
+    if (!chunk.present)
+        return;
+    if (chunk.bytes.isEmpty()) {
         finish(true); // a zero-length chunk ends the transfer
         return;
     }
-    m_fetch->type = type;
-    m_fetch->data.append(chunk);
+    m_fetch->type = chunk.type;
+    m_fetch->data.append(chunk.bytes);
+    m_deadline.start();
+    m_connection->flush();
+}
+
+void X11Clipboard::discard()
+{
+    // Only the chunk's size is asked for: its bytes never reach this process.
+    xcb_connection_t* c = m_connection->xcb();
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, m_fetch->window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+    const bool present = reply && reply->type != XCB_ATOM_NONE;
+    const bool last = present && reply->bytes_after == 0;
+    free(reply);
+    if (!present)
+        return;
+    xcb_delete_property(c, m_fetch->window, m_property); // asks for the next chunk
+    if (last) {
+        finish(false); // a zero-length chunk ended the transfer
+        return;
+    }
     m_deadline.start();
     m_connection->flush();
 }

@@ -4,9 +4,13 @@
 // ConvertSelection on the UI thread's event loop, never waiting on the owner.
 //
 // A change (XFixes SetSelectionOwner) starts one fetch: a fresh requestor
-// window asks for UTF8_STRING, then for STRING if refused or answered with
+// window asks for TARGETS and, when they list x-kde-passwordManagerHint,
+// for that hint (a copy marked "secret" is dropped), then for UTF8_STRING, then for STRING if refused or answered with
 // something that is not text. The answer is read
-// whole from the property, or chunk by chunk when the owner sends INCR. An
+// whole from the property, or chunk by chunk when the owner sends INCR; an
+// answer beyond Clipboard::MaxTextBytes (announced, or reached) is given up
+// without reading the rest: its chunks are deleted unread, so that the owner
+// finishes and goes on serving others. An
 // owner silent for Clipboard::TimeoutMs is given up; a newer change replaces
 // the fetch under way. Requestor windows are never reused, so a late answer
 // to a fetch given up cannot mix into the next one; they are destroyed
@@ -41,6 +45,7 @@ private:
         xcb_timestamp_t time = 0;
         xcb_atom_t target = 0;
         bool incremental = false;
+        bool discarding = false; // beyond the ceiling: chunks are deleted unread
         xcb_atom_t type = 0;
         QByteArray data;
     };
@@ -50,12 +55,23 @@ private:
     void onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time);
     void onSelectionNotify(xcb_atom_t property);
     void onPropertyNewValue();
+    // Gives the text up, letting an incremental owner finish.
+    void discard();
     // The owner has no text in the target asked for.
     void refused();
     bool isText(xcb_atom_t type) const;
+    // A TARGETS answer lists target.
+    static bool offers(const QByteArray& targets, xcb_atom_t target);
+    static constexpr qsizetype MaxHintBytes = 64 * 1024;
     void request(xcb_atom_t target);
-    // Reads and deletes the property; false when it is not there.
-    bool takeProperty(xcb_atom_t& type, QByteArray& bytes);
+    struct Property {
+        bool present = false;
+        bool tooLarge = false; // more than the bytes allowed: left unread
+        xcb_atom_t type = 0;
+        QByteArray bytes;      // of format 8 or 32
+    };
+    // Reads and deletes the property, reading no more than maxBytes.
+    Property takeProperty(qsizetype maxBytes);
     void finish(bool deliver);
     void abandon();
 
@@ -64,6 +80,7 @@ private:
     uint8_t m_xfixesEvent = 0;
     xcb_window_t m_watchWindow = 0;
     xcb_atom_t m_clipboard = 0, m_utf8 = 0, m_incr = 0, m_property = 0, m_text = 0, m_plainUtf8 = 0;
+    xcb_atom_t m_targets = 0, m_secretHint = 0; // a hint of "secret": a password manager's copy
     xcb_window_t m_lastOwner = 0;
     xcb_timestamp_t m_lastTime = 0;
     static constexpr int RetireMs = 30000;

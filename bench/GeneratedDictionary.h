@@ -1,0 +1,53 @@
+#pragma once
+
+// Dictionaries of any size for the benchmarks, the same for a given count:
+// terms of 2 to 10 Latin letters (a quarter capitalised, a third of two
+// words), translations of 1 to 14 Cyrillic words, so that a part of them wraps.
+#include <QString>
+
+#include <random>
+
+#include "DictionaryFile.h"
+#include "core/MapStringToString.h"
+
+namespace bench {
+
+inline CString Word(std::mt19937& rng, bool cyrillic)
+{
+    std::uniform_int_distribution<int> length(2, 10);
+    std::uniform_int_distribution<int> letter(0, cyrillic ? 31 : 25);
+    CString w;
+    const int n = length(rng);
+    for (int i = 0; i < n; ++i) {
+        if (cyrillic)
+            w += QString(QChar(static_cast<char16_t>(u'а' + letter(rng)))).toStdString();
+        else
+            w += static_cast<char>('a' + letter(rng));
+    }
+    return w;
+}
+
+// Writes the dictionary of count terms to path; returns the path.
+inline CString MakeDictionary(const QString& path, int count)
+{
+    std::mt19937 rng(20261222u + static_cast<unsigned>(count));
+    std::uniform_int_distribution<int> words(1, 14);
+    CMapStringToString terms;
+    terms.InitHashTable(static_cast<UINT>(count));
+    while (terms.GetCount() < count) {
+        CString term = Word(rng, false);
+        if (rng() % 4 == 0)
+            term[0] = static_cast<char>(term[0] - 'a' + 'A');
+        if (rng() % 3 == 0)
+            term += " " + Word(rng, false);
+        CString translation;
+        const int n = words(rng);
+        for (int i = 0; i < n; ++i)
+            translation += (i ? ", " : "") + Word(rng, true);
+        terms.SetAt(term, translation);
+    }
+    SaveTermFile(path.toStdString(), terms);
+    return path.toStdString();
+}
+
+} // namespace bench

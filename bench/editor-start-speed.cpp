@@ -1,0 +1,211 @@
+// The real editor, started on generated dictionaries of 10,000, 100,000 and
+// 1,000,000 terms under its own Xvfb with a window manager:
+//   start    from starting the process to its window shown with the first
+//            page of the list painted (the terms' colour on the screen)
+//   refill   from Enter on the settings sheet to the first page painted again
+//            (after a search had scrolled the list away from it)
+//   memory   the editor's resident size with that page painted
+// beside the floor measured in the same run: reading the file and sorting its
+// terms' keys with the same collation (QCollator, case-insensitive).
+// Targets: start and refill within 200 ms at 100,000 terms and 1 s at
+// 1,000,000; at most 200 MB resident at 1,000,000. The screen is read with
+// xcb GetImage, a few milliseconds a look; the key presses go through xdotool.
+//   build/bench/editor-start-speed [terms]
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "GeneratedDictionary.h"
+#include "glancio-XSession.h"
+
+namespace {
+
+// The terms' colour (COLORREF 0x004D8D03).
+constexpr std::uint32_t kTermColour = 0x038D4D;
+
+// Rows of the screen that hold the terms' colour, as a picture of the list's page.
+class Screen {
+public:
+    explicit Screen(const QString& display) : m_c(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+    {
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+    }
+    ~Screen() { xcb_disconnect(m_c); }
+
+    // Where the terms' colour shows, one bit a pixel of the left half; empty when nowhere.
+    std::vector<bool> termPixels()
+    {
+        const int w = m_screen->width_in_pixels / 2;
+        const int h = m_screen->height_in_pixels;
+        auto* r = xcb_get_image_reply(
+            m_c, xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_screen->root, 0, 0, w, h, ~0u), nullptr);
+        std::vector<bool> bits;
+        if (!r)
+            return bits;
+        const auto* px = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
+        const int n = xcb_get_image_data_length(r) / 4;
+        bits.resize(static_cast<std::size_t>(n));
+        int found = 0;
+        for (int i = 0; i < n; ++i)
+            found += (bits[i] = (px[i] & 0xFFFFFF) == kTermColour);
+        std::free(r);
+        if (found < 30)
+            bits.clear();
+        return bits;
+    }
+
+private:
+    xcb_connection_t* m_c;
+    xcb_screen_t* m_screen;
+};
+
+double Ms(qint64 ns)
+{
+    return static_cast<double>(ns) / 1e6;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (condition())
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
+}
+
+double TimeFloor(const CString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    CMapStringToString terms;
+    LoadTermFile(path, terms);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(static_cast<std::size_t>(terms.GetCount()));
+    for (const auto& [term, translation] : terms)
+        keys.push_back(collator.sortKey(QString::fromStdString(term)));
+    std::sort(keys.begin(), keys.end(), [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
+    return Ms(t.nsecsElapsed());
+}
+
+double ResidentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+void WriteSettings(const QString& configHome, const QString& dictionary)
+{
+    QDir().mkpath(configHome + QStringLiteral("/personal-dictionary"));
+    QFile f(configHome + QStringLiteral("/personal-dictionary/registry.reg"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    f.write("REGEDIT4\n\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\n\"DefaultDocument\"=\"" +
+            dictionary.toUtf8() +
+            "\"\n\"EnglishFontName\"=\"Liberation Sans\"\n\"EnglishFontHeight\"=dword:fffffff2\n"
+            "\"EnglishFontColor\"=dword:004d8d03\n\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n");
+}
+
+struct Figures {
+    double start = -1, refill = -1, memory = -1;
+};
+
+Figures RunEditor(e2e::XSession& x, Screen& screen)
+{
+    Figures f;
+    QElapsedTimer t;
+    t.start();
+    QProcess* editor = x.start(QStringLiteral(DICTIONARY_PROGRAM));
+    std::vector<bool> first;
+    if (!WaitFor([&] { return !(first = screen.termPixels()).empty(); }))
+        return f;
+    f.start = Ms(t.nsecsElapsed());
+    f.memory = ResidentMb(editor->processId());
+
+    // A search scrolls the list away from its first page.
+    x.key(QStringLiteral("Tab"));
+    x.type(QStringLiteral("m"));
+    if (!WaitFor([&] { const auto now = screen.termPixels(); return !now.empty() && now != first; }))
+        return f;
+    x.key(QStringLiteral("ctrl+p"));
+    if (!WaitFor([&] { return !x.findWindows(QStringLiteral("^Установки Словаря$")).isEmpty(); }))
+        return f;
+    t.restart();
+    x.key(QStringLiteral("Return"));
+    if (WaitFor([&] { return screen.termPixels() == first; }))
+        f.refill = Ms(t.nsecsElapsed());
+    editor->kill();
+    editor->waitForFinished(5000);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    const QString config = home.path() + QStringLiteral("/config");
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toUtf8());
+
+    e2e::XSession x;
+    if (!x.isRunning() || !x.startWindowManager()) {
+        std::fprintf(stderr, "no X server\n");
+        return 2;
+    }
+    Screen screen(x.display());
+    std::vector<int> sizes = {10'000, 100'000, 1'000'000};
+    if (argc > 1)
+        sizes = {std::atoi(argv[1])};
+    for (int count : sizes) {
+        const QString path = home.path() + QStringLiteral("/terms-%1.dic").arg(count);
+        const CString file = bench::MakeDictionary(path, count);
+        WriteSettings(config, path);
+        // The best of a few runs each, against the noise of a shared machine.
+        Figures best{1e300, 1e300, 0};
+        double floor = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            const Figures f = RunEditor(x, screen);
+            if (f.start < 0 || f.refill < 0) {
+                std::fprintf(stderr, "%d terms: the list was not painted\n", count);
+                return 1;
+            }
+            best.start = std::min(best.start, f.start);
+            best.refill = std::min(best.refill, f.refill);
+            best.memory = std::max(best.memory, f.memory);
+            floor = std::min(floor, TimeFloor(file));
+        }
+        std::printf("%9d terms  start %7.1f ms (%.2fx floor)  refill %7.1f ms (%.2fx)  resident %6.1f MB  floor %7.1f ms"
+                    "  [targets: 200 ms at 100,000, 1 s at 1,000,000; 200 MB]\n",
+                    count, best.start, best.start / floor, best.refill, best.refill / floor, best.memory, floor);
+        std::fflush(stdout);
+    }
+    return 0;
+}

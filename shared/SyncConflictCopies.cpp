@@ -1,0 +1,59 @@
+#include "SyncConflictCopies.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "DictionaryFile.h"
+
+std::vector<CString> SyncConflictCopies::Find(const CString& path)
+{
+    const QFileInfo dictionary(QString::fromStdString(path));
+    const QString base = QRegularExpression::escape(dictionary.completeBaseName());
+    const QString suffix = dictionary.suffix().isEmpty() ? QString() : "\\." + QRegularExpression::escape(dictionary.suffix());
+    const QRegularExpression syncthing("^" + base + "\\.sync-conflict-\\d{8}-\\d{6}-[A-Z0-9]{7}" + suffix + "$");
+    const QRegularExpression nextcloud("^" + base + " \\(conflicted copy .+\\)" + suffix + "$");
+    std::vector<CString> copies;
+    const QDir folder = dictionary.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
+        if (syncthing.match(name).hasMatch() || nextcloud.match(name).hasMatch())
+            copies.push_back(folder.filePath(name).toStdString());
+    return copies;
+}
+
+bool SyncConflictCopies::Merge(const CString& path, CMapStringToString& terms)
+{
+    bool changed = false;
+    for (const CString& copy : Find(path)) {
+        auto known = [&](const std::vector<CString>& list) { return std::find(list.begin(), list.end(), copy) != list.end(); };
+        if (known(m_merged) || known(m_seen))
+            continue;
+        CMapStringToString theirs(10);
+        try {
+            LoadTermFile(copy, theirs, CDictionaryFile::ZeroLength::damaged);
+        } catch (const std::exception&) {
+            m_seen.push_back(copy); // not a dictionary this program can read: left as it is
+            continue;
+        }
+        for (const auto& [term, translation] : theirs)
+            if (!terms.Find(term)) {
+                terms.SetAt(term, translation);
+                changed = true;
+            }
+        m_merged.push_back(copy);
+    }
+    return changed;
+}
+
+void SyncConflictCopies::Trash()
+{
+    for (const CString& copy : m_merged) {
+        // Without a trash the copy stays where it is.
+        QFile::moveToTrash(QString::fromStdString(copy));
+        m_seen.push_back(copy);
+    }
+    m_merged.clear();
+}
