@@ -25,6 +25,7 @@ class CBitmap;
 class CWnd;
 struct MENUTEMPLATE;
 
+constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
