@@ -4,7 +4,7 @@
 //            page of the list painted (the terms' colour on the screen)
 //   refill   from Enter on the settings sheet to the first page painted again
 //            (after a search had scrolled the list away from it)
-//   memory   the editor's resident size with that page painted
+//   memory   the editor's resident size at the first page and after the refill
 // beside the floor measured in the same run: reading the file and sorting its
 // terms' keys with the same collation (QCollator, case-insensitive).
 // Targets: start and refill within 200 ms at 100,000 terms and 1 s at
@@ -130,7 +130,7 @@ void WriteSettings(const QString& configHome, const QString& dictionary)
 }
 
 struct Figures {
-    double start = -1, refill = -1, memory = -1;
+    double start = -1, refill = -1, memoryAtStart = -1, memory = -1;
 };
 
 Figures RunEditor(e2e::XSession& x, Screen& screen)
@@ -143,7 +143,7 @@ Figures RunEditor(e2e::XSession& x, Screen& screen)
     if (!WaitFor([&] { return !(first = screen.termPixels()).empty(); }))
         return f;
     f.start = Ms(t.nsecsElapsed());
-    f.memory = ResidentMb(editor->processId());
+    f.memoryAtStart = ResidentMb(editor->processId());
 
     // A search scrolls the list away from its first page.
     x.key(QStringLiteral("Tab"));
@@ -157,6 +157,8 @@ Figures RunEditor(e2e::XSession& x, Screen& screen)
     x.key(QStringLiteral("Return"));
     if (WaitFor([&] { return screen.termPixels() == first; }))
         f.refill = Ms(t.nsecsElapsed());
+    // Settled: the search index made after the start and the refill.
+    f.memory = ResidentMb(editor->processId());
     editor->kill();
     editor->waitForFinished(5000);
     return f;
@@ -200,11 +202,13 @@ int main(int argc, char** argv)
             best.start = std::min(best.start, f.start);
             best.refill = std::min(best.refill, f.refill);
             best.memory = std::max(best.memory, f.memory);
+            best.memoryAtStart = std::max(best.memoryAtStart, f.memoryAtStart);
             floor = std::min(floor, TimeFloor(file));
         }
-        std::printf("%9d terms  start %7.1f ms (%.2fx floor)  refill %7.1f ms (%.2fx)  resident %6.1f MB  floor %7.1f ms"
-                    "  [targets: 200 ms at 100,000, 1 s at 1,000,000; 200 MB]\n",
-                    count, best.start, best.start / floor, best.refill, best.refill / floor, best.memory, floor);
+        std::printf("%9d terms  start %7.1f ms (%.2fx floor)  refill %7.1f ms (%.2fx)  resident %6.1f MB at the first"
+                    " page, %6.1f MB after the refill  floor %7.1f ms  [targets: 200 ms at 100,000, 1 s at 1,000,000; 200 MB]\n",
+                    count, best.start, best.start / floor, best.refill, best.refill / floor, best.memoryAtStart,
+                    best.memory, floor);
         std::fflush(stdout);
     }
     return 0;

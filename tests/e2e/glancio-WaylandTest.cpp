@@ -83,7 +83,8 @@ protected:
         }
     }
 
-    static bool childRuns(qint64 pid, const QByteArray& program)
+    // The pid of the child of pid that runs program, 0 when none does.
+    static qint64 childRuns(qint64 pid, const QByteArray& program)
     {
         QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
         if (!children.open(QIODevice::ReadOnly))
@@ -91,9 +92,9 @@ protected:
         for (const QByteArray& child : children.readAll().split(' ')) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
             if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(0).endsWith(program))
-                return true;
+                return child.trimmed().toLongLong();
         }
-        return false;
+        return 0;
     }
 
     bool popupVisible()
@@ -181,6 +182,13 @@ TEST_F(GlancioWayland, AWaylandCopyWhileAWaylandWindowHasTheFocusBringsUpThePopu
     ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
     sway->run(QStringLiteral("wtype"), {QStringLiteral("c")});
     EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "a word copied in a Qt program on Wayland";
+
+    // Killed outright, the spy leaves no watch behind.
+    const qint64 watch = childRuns(spy->processId(), "wl-paste");
+    ASSERT_NE(watch, 0);
+    spy->kill();
+    ASSERT_TRUE(spy->waitForFinished(5000));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(watch)); })) << "wl-paste ended";
 }
 
 TEST_F(GlancioWayland, AnX11CopyStillBringsUpThePopupAndEachCopyIsLookedUpOnce)

@@ -1,6 +1,7 @@
 #include "window/CollationKey_p.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <vector>
 
@@ -57,4 +58,31 @@ std::string CollationKeyMaker::key(const QString& text) const
     std::vector<uint8_t> big(static_cast<size_t>(n));
     n = ucol_getSortKey(m_collator, src, length, big.data(), n);
     return std::string(reinterpret_cast<const char*>(big.data()), n > 0 ? n - 1 : 0);
+}
+
+void CollationKeyMaker::appendKey(std::string_view utf8, std::string& out)
+{
+    if (!m_collator) {
+        out += key(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        return;
+    }
+    // Bad bytes become U+FFFD, as QString::fromUtf8 makes them.
+    m_utf16.resize(utf8.size() + 1);
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(m_utf16.data()), static_cast<int32_t>(m_utf16.size()), &length,
+                         utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) {
+        out += key(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        return;
+    }
+    const auto* src = reinterpret_cast<const UChar*>(m_utf16.data());
+    const std::size_t at = out.size();
+    out.resize(at + 64);
+    int32_t n = ucol_getSortKey(m_collator, src, length, reinterpret_cast<uint8_t*>(out.data() + at), 64);
+    if (n > 64) {
+        out.resize(at + static_cast<std::size_t>(n));
+        n = ucol_getSortKey(m_collator, src, length, reinterpret_cast<uint8_t*>(out.data() + at), n);
+    }
+    out.resize(at + static_cast<std::size_t>(n > 0 ? n - 1 : 0));
 }

@@ -9,6 +9,9 @@ void ListItemStore::clear()
     m_countTree.clear();
     m_pool.clear();
     m_pool.shrink_to_fit();
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+    m_data.clear();
     m_free.clear();
     m_size = 0;
 }
@@ -48,22 +51,24 @@ ListItemStore::Place ListItemStore::locate(int index) const
     return {pos, remaining};
 }
 
-std::uint32_t ListItemStore::newId(CString text)
+std::uint32_t ListItemStore::newId(std::string_view text)
 {
+    const Item item{static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(text.size())};
+    m_bytes.append(text);
     if (!m_free.empty()) {
         const std::uint32_t id = m_free.back();
         m_free.pop_back();
-        m_pool[id] = Item{std::move(text), 0};
+        m_pool[id] = item;
         return id;
     }
-    m_pool.push_back(Item{std::move(text), 0});
+    m_pool.push_back(item);
     return static_cast<std::uint32_t>(m_pool.size() - 1);
 }
 
-void ListItemStore::insert(int index, CString text)
+void ListItemStore::insert(int index, std::string_view text)
 {
     index = std::clamp(index, 0, m_size);
-    const std::uint32_t id = newId(std::move(text));
+    const std::uint32_t id = newId(text);
     if (m_blocks.empty()) {
         m_blocks.emplace_back();
         rebuildTree();
@@ -88,9 +93,13 @@ void ListItemStore::insert(int index, CString text)
     }
 }
 
-void ListItemStore::append(std::vector<CString> texts)
+void ListItemStore::append(std::vector<CString> texts, const std::vector<std::uint32_t>& order)
 {
     m_pool.reserve(m_pool.size() + texts.size());
+    std::size_t bytes = 0;
+    for (const CString& text : texts)
+        bytes += text.size();
+    m_bytes.reserve(m_bytes.size() + bytes);
     std::size_t next = 0;
     // Top up the last block, then fill new ones half full, as splits leave them.
     while (next < texts.size()) {
@@ -98,7 +107,9 @@ void ListItemStore::append(std::vector<CString> texts)
             m_blocks.emplace_back();
         Block& block = m_blocks.back();
         while (block.size() < kMaxBlock / 2 && next < texts.size()) {
-            block.ids.push_back(newId(std::move(texts[next++])));
+            const CString& text = texts[order.empty() ? next : order[next]];
+            ++next;
+            block.ids.push_back(newId(text));
             block.heights.push_back(0);
             ++m_size;
         }
@@ -114,6 +125,7 @@ void ListItemStore::erase(int index)
     Block& block = m_blocks[place.block];
     const std::uint32_t id = block.ids[place.offset];
     m_pool[id] = Item{};
+    m_data.erase(id);
     m_free.push_back(id);
     block.ids.erase(block.ids.begin() + place.offset);
     block.heights.erase(block.heights.begin() + place.offset);
@@ -126,22 +138,28 @@ void ListItemStore::erase(int index)
     }
 }
 
-const CString& ListItemStore::text(int index) const
+std::string_view ListItemStore::text(int index) const
 {
     const Place place = locate(index);
-    return m_pool[m_blocks[place.block].ids[place.offset]].text;
+    const Item& item = m_pool[m_blocks[place.block].ids[place.offset]];
+    return std::string_view(m_bytes).substr(item.offset, item.length);
 }
 
 std::uintptr_t ListItemStore::data(int index) const
 {
     const Place place = locate(index);
-    return m_pool[m_blocks[place.block].ids[place.offset]].data;
+    const auto found = m_data.find(m_blocks[place.block].ids[place.offset]);
+    return found == m_data.end() ? 0 : found->second;
 }
 
 void ListItemStore::setData(int index, std::uintptr_t data)
 {
     const Place place = locate(index);
-    m_pool[m_blocks[place.block].ids[place.offset]].data = data;
+    const std::uint32_t id = m_blocks[place.block].ids[place.offset];
+    if (data)
+        m_data[id] = data;
+    else
+        m_data.erase(id);
 }
 
 int ListItemStore::height(int index) const

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int LB_ERR = -1;
 
-QString toQString(const CString& s)
+QString toQString(std::string_view s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -109,7 +109,7 @@ void OwnerDrawListBox::addStrings(std::vector<CString> texts)
     if (m_sorted)
         addSorted(std::move(texts));
     else
-        m_items.append(std::move(texts));
+        m_items.append(std::move(texts), {});
     m_index.clear();
     // The index is made once the list has been shown, or by the first search.
     QMetaObject::invokeMethod(
@@ -122,8 +122,10 @@ void OwnerDrawListBox::addStrings(std::vector<CString> texts)
 
 void OwnerDrawListBox::addSorted(std::vector<CString> texts)
 {
-    // Keys made on all cores, each part with a collator and a buffer of its own.
+    // Keys made on all cores, each part with a collator and a buffer of its
+    // own; a key's first eight bytes, as a number, settle most comparisons.
     struct Entry {
+        std::uint64_t head;
         std::string_view key;
         std::uint32_t order;
     };
@@ -132,30 +134,41 @@ void OwnerDrawListBox::addSorted(std::vector<CString> texts)
     std::vector<std::string> buffers(parts);
     std::vector<Entry> entries(n);
     parallel::forParts(n, parts, [&](std::size_t b, std::size_t e, unsigned part) {
-        const CollationKeyMaker collation(m_collation);
+        CollationKeyMaker collation(m_collation);
         std::string& buffer = buffers[part];
+        std::size_t bytes = 0;
+        for (std::size_t i = b; i < e; ++i)
+            bytes += texts[i].size();
+        buffer.reserve(bytes * 2 + (e - b) * 8);
         std::vector<std::size_t> ends;
         ends.reserve(e - b);
         for (std::size_t i = b; i < e; ++i) {
-            buffer += collation.key(toQString(texts[i]));
+            collation.appendKey(texts[i], buffer);
             ends.push_back(buffer.size());
         }
         std::size_t start = 0;
         for (std::size_t i = b; i < e; ++i) {
-            entries[i] = {std::string_view(buffer).substr(start, ends[i - b] - start), static_cast<std::uint32_t>(i)};
+            const std::string_view key = std::string_view(buffer).substr(start, ends[i - b] - start);
+            std::uint64_t head = 0;
+            for (std::size_t k = 0; k < 8; ++k)
+                head = (head << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+            entries[i] = {head, key, static_cast<std::uint32_t>(i)};
             start = ends[i - b];
         }
     });
     // Added one by one, an item goes before the equal ones already there.
     parallel::sort(entries, [](const Entry& a, const Entry& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
         const int c = a.key.compare(b.key);
         return c != 0 ? c < 0 : a.order > b.order;
     });
-    std::vector<CString> sorted;
-    sorted.reserve(n);
-    for (const Entry& entry : entries)
-        sorted.push_back(std::move(texts[entry.order]));
-    m_items.append(std::move(sorted));
+    buffers.clear();
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = entries[i].order;
+    entries = {};
+    m_items.append(std::move(texts), order);
 }
 
 int OwnerDrawListBox::insertString(int index, const CString& text)
@@ -214,7 +227,7 @@ int OwnerDrawListBox::getText(int index, CString& text) const
 {
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
-    text = m_items.text(index);
+    text = CString(m_items.text(index));
     return static_cast<int>(text.size());
 }
 
@@ -845,7 +858,7 @@ void OwnerDrawListBox::drawItemInto(QPainter& painter, int index, UINT action, c
         } else {
             dc.FillSolidRect(&dis.rcItem, GetSysColor(COLOR_WINDOW));
         }
-        dc.TextOut(dis.rcItem.left + 2, dis.rcItem.top, m_items.text(index));
+        dc.TextOut(dis.rcItem.left + 2, dis.rcItem.top, CString(m_items.text(index)));
         if (dis.itemState & ODS_FOCUS)
             dc.DrawFocusRect(&dis.rcItem);
     }

@@ -21,11 +21,17 @@ std::string PrefixIndex::folded(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size() * 2);
+    appendFolded(utf8, out);
+    return out;
+}
+
+void PrefixIndex::appendFolded(std::string_view utf8, std::string& out)
+{
     const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         for (char c : utf8)
             putUnit(out, static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-        return out;
+        return;
     }
     // Simple folding of each code point, as QString::startsWith and compare
     // with Qt::CaseInsensitive do it (so "ß" stays one unit).
@@ -44,7 +50,6 @@ std::string PrefixIndex::folded(std::string_view utf8)
             putUnit(out, static_cast<char16_t>(cp));
         }
     }
-    return out;
 }
 
 void PrefixIndex::clear()
@@ -67,10 +72,14 @@ void PrefixIndex::build(const ListItemStore& items)
     std::vector<Entry> entries(n);
     parallel::forParts(n, parts, [&](std::size_t b, std::size_t e, unsigned part) {
         std::string& buffer = buffers[part];
+        std::size_t bytes = 0;
+        for (std::size_t i = b; i < e; ++i)
+            bytes += items.text(static_cast<int>(i)).size();
+        buffer.reserve(bytes * 2);
         std::vector<std::size_t> ends;
         ends.reserve(e - b);
         for (std::size_t i = b; i < e; ++i) {
-            buffer += folded(items.text(static_cast<int>(i)));
+            appendFolded(items.text(static_cast<int>(i)), buffer);
             ends.push_back(buffer.size());
         }
         std::size_t start = 0;

@@ -30,6 +30,7 @@ public:
     // The folded UTF-16 units of UTF-8 text, high byte first, so that byte
     // order is the order of the folded units.
     static std::string folded(std::string_view utf8);
+    static void appendFolded(std::string_view utf8, std::string& out);
 
 private:
     // The run of m_order whose folded texts begin with (or equal) key.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <climits>
+#include <csignal>
+#include <sys/prctl.h>
 #include <utility>
 
 #include "platform/Clipboard.h"
@@ -52,6 +54,9 @@ WaylandClipboardWatch::WaylandClipboardWatch(QString wlPaste, QString relay)
     m_lister.setStandardErrorFile(QProcess::nullDevice());
     m_watch.setStandardErrorFile(QProcess::nullDevice());
     m_watch.setStandardInputFile(QProcess::nullDevice());
+    // wl-paste ends with the program, also when it is killed: it would
+    // otherwise watch for as long as the session lasts.
+    m_watch.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     connect(&m_watch, &QProcess::readyReadStandardOutput, this, &WaylandClipboardWatch::onOutput);
     connect(&m_watch, &QProcess::finished, this, [this] {
         m_watching = false;
