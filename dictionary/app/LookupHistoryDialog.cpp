@@ -32,7 +32,10 @@ CLookupHistoryDialog::CLookupHistoryDialog(std::vector<HistoryWord> words, const
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({Text(IDS_HISTORY_WORD), Text(IDS_HISTORY_COUNT), Text(IDS_HISTORY_LAST)});
+    m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_notFound);
@@ -58,7 +61,8 @@ void CLookupHistoryDialog::Fill()
     if (m_notFound->isChecked())
         std::stable_sort(shown.begin(), shown.end(), [](const HistoryWord* a, const HistoryWord* b) { return a->count > b->count; });
     m_list->clear();
-    const QLocale locale;
+    // The editor speaks Russian whatever the system's language.
+    const QLocale locale(QLocale::Russian, QLocale::Russia);
     for (const HistoryWord* w : shown) {
         auto* item = new QTreeWidgetItem(m_list, {QString::fromStdString(w->word), QString::number(w->count),
                                                   locale.toString(w->last.toLocalTime(), QLocale::ShortFormat)});
