@@ -10,6 +10,15 @@ namespace {
 
 std::vector<BYTE> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
+// A case's label as a test name: letters and digits, the rest as _.
+std::string testName(const char* label)
+{
+    std::string name;
+    for (const char* p = label; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
 RegistryDocument parsed(std::string_view text)
 {
     RegistryDocument::ParseResult r = RegistryDocument::parse(text);
@@ -73,12 +82,7 @@ TEST_P(RegistryValueForm, RoundTripsThroughText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RegistryValueForm, testing::ValuesIn(formCases()),
-                         [](const testing::TestParamInfo<FormCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.label; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<FormCase>& info) { return testName(info.param.label); });
 
 TEST(RegistryDocument, NamesCompareWithoutCaseAndKeepTheirCase)
 {
@@ -245,12 +249,7 @@ TEST_P(HandEditedRegistryText, KeepsEveryLineTheChangeDoesNotTouch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, HandEditedRegistryText, testing::ValuesIn(handEditCases()),
-                         [](const testing::TestParamInfo<HandEditCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.label; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<HandEditCase>& info) { return testName(info.param.label); });
 
 TEST(RegistryDocument, DuplicateLinesOfAChangedValueGoAway)
 {
