@@ -34,7 +34,10 @@ X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection) : m_connectio
     m_secretHint = m_connection->atom("x-kde-passwordManagerHint");
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(TimeoutMs);
-    connect(&m_deadline, &QTimer::timeout, this, &X11Clipboard::abandon);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        abandon();
+        startPending();
+    });
 }
 
 X11Clipboard::~X11Clipboard()
@@ -100,13 +103,34 @@ void X11Clipboard::onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time)
         return;
     m_lastOwner = owner;
     m_lastTime = time;
-    // Whatever was being fetched is no longer the clipboard's content.
-    abandon();
-    if (owner == XCB_NONE)
+    // The same owner copying again while it is asked will still answer: that
+    // fetch ends first and the new one follows. Replaced each time, a fetch
+    // from an owner that copies again whenever it is asked would never end.
+    if (m_fetch && owner != XCB_NONE && owner == m_fetch->owner) {
+        m_pending = Change{owner, time};
         return;
+    }
+    // Another owner: whatever was being fetched is no longer the clipboard's content.
+    m_pending.reset();
+    abandon();
+    if (owner != XCB_NONE)
+        startFetch(owner, time);
+}
 
+void X11Clipboard::startPending()
+{
+    if (!m_pending || m_fetch)
+        return;
+    const Change change = *m_pending;
+    m_pending.reset();
+    startFetch(change.owner, change.time);
+}
+
+void X11Clipboard::startFetch(xcb_window_t owner, xcb_timestamp_t time)
+{
     xcb_connection_t* c = m_connection->xcb();
     Fetch fetch;
+    fetch.owner = owner;
     fetch.window = xcb_generate_id(c);
     fetch.time = time;
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -278,6 +302,7 @@ void X11Clipboard::finish(bool deliver)
     m_fetch.reset();
     xcb_destroy_window(m_connection->xcb(), fetch.window);
     m_connection->flush();
+    startPending();
     if (!deliver || fetch.data.isEmpty())
         return;
     const bool latin1 = fetch.type == XCB_ATOM_STRING;

@@ -11,8 +11,9 @@
 // answer beyond Clipboard::MaxTextBytes (announced, or reached) is given up
 // without reading the rest: its chunks are deleted unread, so that the owner
 // finishes and goes on serving others. An
-// owner silent for Clipboard::TimeoutMs is given up; a newer change replaces
-// the fetch under way. Requestor windows are never reused, so a late answer
+// owner silent for Clipboard::TimeoutMs is given up; a change to another
+// owner replaces the fetch under way, while the same owner copying again
+// waits for it (that owner still answers), so a fetch always ends. Requestor windows are never reused, so a late answer
 // to a fetch given up cannot mix into the next one; they are destroyed
 // RetireMs after being given up.
 #include <QByteArray>
@@ -41,6 +42,7 @@ protected:
 
 private:
     struct Fetch {
+        xcb_window_t owner = 0;
         xcb_window_t window = 0;
         xcb_timestamp_t time = 0;
         xcb_atom_t target = 0;
@@ -53,6 +55,9 @@ private:
     explicit X11Clipboard(std::shared_ptr<Connection> connection);
     void onEvent(const xcb_generic_event_t& event);
     void onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time);
+    void startFetch(xcb_window_t owner, xcb_timestamp_t time);
+    // Starts the change that waited for the fetch under way, if any.
+    void startPending();
     void onSelectionNotify(xcb_atom_t property);
     void onPropertyNewValue();
     // Gives the text up, letting an incremental owner finish.
@@ -86,6 +91,11 @@ private:
     static constexpr int RetireMs = 30000;
 
     std::optional<Fetch> m_fetch;
+    struct Change {
+        xcb_window_t owner = 0;
+        xcb_timestamp_t time = 0;
+    };
+    std::optional<Change> m_pending; // the same owner copied again during m_fetch
     std::vector<xcb_window_t> m_retired;
     QTimer m_deadline;
 };
