@@ -78,7 +78,7 @@ int AskRunningSpy(platform::InstanceChannel& channel, std::vector<std::string> r
                          qPrintable(channel.errorString()));
             return 1;
         }
-        if (request == "add-word-mode")
+        if (request == "add-word-mode" && (*reply == "on" || *reply == "off"))
             std::printf("Add-word mode is %s.\n", reply->constData());
     }
     return 0;

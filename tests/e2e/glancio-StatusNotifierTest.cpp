@@ -31,6 +31,11 @@ protected:
             watcher.kill();
             watcher.waitForFinished();
         }
+        if (spy) {
+            spy->terminate();
+            spy->waitForFinished(5000);
+            EXPECT_EQ(spy->readAllStandardError(), "") << "the spy wrote an error";
+        }
         SpyTest::TearDown();
         bus.kill();
         bus.waitForFinished();

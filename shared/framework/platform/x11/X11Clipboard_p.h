@@ -1,7 +1,9 @@
 #pragma once
 
-// The CLIPBOARD selection watched through XFixes and read with
+// The CLIPBOARD (or PRIMARY) selection watched through XFixes and read with
 // ConvertSelection on the UI thread's event loop, never waiting on the owner.
+// PRIMARY is fetched only once its owner has not changed for
+// Clipboard::SelectionRestMs.
 //
 // A change (XFixes SetSelectionOwner) starts one fetch: a fresh requestor
 // window asks for TARGETS and, when they list x-kde-passwordManagerHint,
@@ -30,7 +32,9 @@ namespace platform::x11 {
 class X11Clipboard : public Clipboard {
 public:
     // Null when the server lacks XFixes.
-    static std::unique_ptr<X11Clipboard> create(std::shared_ptr<Connection> connection);
+    enum class Selection { clipboard, primary };
+    static std::unique_ptr<X11Clipboard> create(std::shared_ptr<Connection> connection,
+                                                Selection selection = Selection::clipboard);
     ~X11Clipboard() override;
 
     // Clipboard
@@ -52,10 +56,11 @@ private:
         QByteArray data;
     };
 
-    explicit X11Clipboard(std::shared_ptr<Connection> connection);
+    X11Clipboard(std::shared_ptr<Connection> connection, Selection selection);
     void onEvent(const xcb_generic_event_t& event);
     void onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time);
-    void startFetch(xcb_window_t owner, xcb_timestamp_t time);
+    // Starts reading what the owner since time holds.
+    void fetch(xcb_window_t owner, xcb_timestamp_t time);
     // Starts the change that waited for the fetch under way, if any.
     void startPending();
     void onSelectionNotify(xcb_atom_t property);
@@ -90,14 +95,16 @@ private:
     xcb_timestamp_t m_lastTime = 0;
     static constexpr int RetireMs = 30000;
 
-    std::optional<Fetch> m_fetch;
     struct Change {
         xcb_window_t owner = 0;
         xcb_timestamp_t time = 0;
     };
+    std::optional<Fetch> m_fetch;
     std::optional<Change> m_pending; // the same owner copied again during m_fetch
     std::vector<xcb_window_t> m_retired;
     QTimer m_deadline;
+    QTimer m_rest; // PRIMARY: the owner change waiting to rest
+    Change m_resting;
 };
 
 } // namespace platform::x11
