@@ -3,9 +3,16 @@
 // Dictionaries of any size for the benchmarks, the same for a given count:
 // terms of 2 to 10 Latin letters (a quarter capitalised, a third of two
 // words), translations of 1 to 14 Cyrillic words, so that a part of them wraps.
+// Also the floor the term list's figures stand beside, and a process's
+// resident size.
+#include <QCollator>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "DictionaryFile.h"
 #include "core/MapStringToString.h"
@@ -48,6 +55,36 @@ inline CString MakeDictionary(const QString& path, int count)
     }
     SaveTermFile(path.toStdString(), terms);
     return path.toStdString();
+}
+
+// Reading the file and sorting the keys of its terms with the list's
+// collation (case-insensitive), nothing else: milliseconds.
+inline double ReadAndSortMs(const CString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    CMapStringToString terms;
+    LoadTermFile(path, terms);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(static_cast<std::size_t>(terms.GetCount()));
+    for (const CString& term : terms.GetKeys())
+        keys.push_back(collator.sortKey(QString::fromStdString(term)));
+    std::sort(keys.begin(), keys.end(), [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// VmRSS of a process ("self" for this one), MB; -1 when unknown.
+inline double ResidentMb(const QString& pid = QStringLiteral("self"))
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
 }
 
 } // namespace bench

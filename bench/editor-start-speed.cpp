@@ -11,7 +11,6 @@
 // 1,000,000; at most 200 MB resident at 1,000,000. The screen is read with
 // xcb GetImage, a few milliseconds a look; the key presses go through xdotool.
 //   build/bench/editor-start-speed [terms]
-#include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,33 +88,6 @@ bool WaitFor(Condition condition, int ms = 30000)
     return false;
 }
 
-double TimeFloor(const CString& path)
-{
-    QElapsedTimer t;
-    t.start();
-    CMapStringToString terms;
-    LoadTermFile(path, terms);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(static_cast<std::size_t>(terms.GetCount()));
-    for (const auto& [term, translation] : terms)
-        keys.push_back(collator.sortKey(QString::fromStdString(term)));
-    std::sort(keys.begin(), keys.end(), [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
-    return Ms(t.nsecsElapsed());
-}
-
-double ResidentMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return -1;
-}
-
 void WriteSettings(const QString& configHome, const QString& dictionary)
 {
     QDir().mkpath(configHome + QStringLiteral("/personal-dictionary"));
@@ -143,7 +115,7 @@ Figures RunEditor(e2e::XSession& x, Screen& screen)
     if (!WaitFor([&] { return !(first = screen.termPixels()).empty(); }))
         return f;
     f.start = Ms(t.nsecsElapsed());
-    f.memoryAtStart = ResidentMb(editor->processId());
+    f.memoryAtStart = bench::ResidentMb(QString::number(editor->processId()));
 
     // A search scrolls the list away from its first page.
     x.key(QStringLiteral("Tab"));
@@ -158,7 +130,7 @@ Figures RunEditor(e2e::XSession& x, Screen& screen)
     if (WaitFor([&] { return screen.termPixels() == first; }))
         f.refill = Ms(t.nsecsElapsed());
     // Settled: the search index made after the start and the refill.
-    f.memory = ResidentMb(editor->processId());
+    f.memory = bench::ResidentMb(QString::number(editor->processId()));
     editor->kill();
     editor->waitForFinished(5000);
     return f;
@@ -203,7 +175,7 @@ int main(int argc, char** argv)
             best.refill = std::min(best.refill, f.refill);
             best.memory = std::max(best.memory, f.memory);
             best.memoryAtStart = std::max(best.memoryAtStart, f.memoryAtStart);
-            floor = std::min(floor, TimeFloor(file));
+            floor = std::min(floor, bench::ReadAndSortMs(file));
         }
         std::printf("%9d terms  start %7.1f ms (%.2fx floor)  refill %7.1f ms (%.2fx)  resident %6.1f MB at the first"
                     " page, %6.1f MB after the refill  floor %7.1f ms  [targets: 200 ms at 100,000, 1 s at 1,000,000; 200 MB]\n",

@@ -118,21 +118,20 @@ struct Start {
     double total() const { return load + fill + paint; }
 };
 
-long ResidentKb();
 
 Start TimeStart(const CString& path, Form& form)
 {
-    const long before = ResidentKb();
+    const double before = bench::ResidentMb();
     QElapsedTimer t;
     t.start();
     form.doc.OnOpenDocument(path);
     const qint64 loaded = t.nsecsElapsed();
-    const long afterLoad = ResidentKb();
+    const double afterLoad = bench::ResidentMb();
     form.view->OnInitialUpdate();
     const qint64 filled = t.nsecsElapsed();
     form.box().updateNow();
     const qint64 painted = t.nsecsElapsed();
-    return {Ms(loaded), Ms(filled - loaded), Ms(painted - filled), (afterLoad - before) / 1024.0, (ResidentKb() - afterLoad) / 1024.0};
+    return {Ms(loaded), Ms(filled - loaded), Ms(painted - filled), afterLoad - before, bench::ResidentMb() - afterLoad};
 }
 
 // What runs once the event loop gets going (the search index).
@@ -154,23 +153,6 @@ double TimeRefill(Form& form)
     const double ms = Ms(t.nsecsElapsed());
     QCoreApplication::processEvents();
     return ms;
-}
-
-// Reading the file and sorting the keys of its terms, nothing else.
-double TimeFloor(const CString& path)
-{
-    QElapsedTimer t;
-    t.start();
-    CMapStringToString terms;
-    LoadTermFile(path, terms);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(static_cast<std::size_t>(terms.GetCount()));
-    for (const auto& [term, translation] : terms)
-        keys.push_back(collator.sortKey(QString::fromStdString(term)));
-    std::sort(keys.begin(), keys.end(), [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
-    return Ms(t.nsecsElapsed());
 }
 
 // The search the next character would run, alone.
@@ -195,16 +177,6 @@ double TimeKeystroke(Form& form, QChar c)
     return Ms(t.nsecsElapsed());
 }
 
-long ResidentKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 double TimePage(Form& form, int top)
 {
@@ -236,7 +208,7 @@ void Run(int count, bool full)
             start = s;
         index = std::min(index, TimeIdle());
         refill = std::min(refill, TimeRefill(*form));
-        floor = std::min(floor, TimeFloor(file));
+        floor = std::min(floor, bench::ReadAndSortMs(file));
     }
     std::printf("%9d terms  start %7.1f ms (%.2fx floor; load %.1f, fill %.1f, paint %.1f)  refill %7.1f ms (%.2fx)"
                 "  index %6.1f ms  floor %7.1f ms  [targets: 200 ms at 100,000, 1 s at 1,000,000]\n",
@@ -275,7 +247,7 @@ void Run(int count, bool full)
                 *std::max_element(keys.begin(), keys.end()), Median(pages), *std::max_element(pages.begin(), pages.end()));
     std::printf("%9d terms  resident %.1f MB (this process, list filled; target <= 200): the first open grew it by"
                 " %.1f MB reading the file, %.1f MB filling the list\n",
-                count, ResidentKb() / 1024.0, first.loadMb, first.fillMb);
+                count, bench::ResidentMb(), first.loadMb, first.fillMb);
     std::fflush(stdout);
 }
 

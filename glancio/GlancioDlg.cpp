@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <QClipboard>
 #include <QCursor>
 #include <QFocusEvent>
 #include <QTextEdit>
@@ -55,6 +56,7 @@ constexpr int kBackgroundHeight = 162;
 const char kEditorAppPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary";
 // The "Keep History." item's state: 1 or 0; no value means on.
 const char kKeepHistoryValue[] = "KeepHistory";
+const char kLookUpSelectionValue[] = "LookUpSelection";
 
 // Failures of the open itself: the file is missing, locked by the editor at
 // this instant, not accessible, or not a file. Anything else failed while writing.
@@ -168,6 +170,7 @@ BEGIN_MESSAGE_MAP(CGlancioDlg, CDialog)
     OnCommandId(ID_GOTO_DICTIONARY, &CGlancioDlg::OnGoToDictionary),
     OnCommandId(ID_ADD_WORD_MODE, &CGlancioDlg::OnAddWordMode),
     OnCommandId(ID_KEEP_HISTORY, &CGlancioDlg::OnKeepHistory),
+    OnCommandId(ID_LOOK_UP_SELECTION, &CGlancioDlg::OnLookUpSelection),
     OnCommandId(ID_SHUTDOWN, &CGlancioDlg::OnShutdown),
     OnBnClicked(IDC_ADD, &CGlancioDlg::OnAddWord),
 END_MESSAGE_MAP()
@@ -272,6 +275,11 @@ BOOL CGlancioDlg::OnInitDialog()
     SetWindowText(caption);
 
     m_bKeepHistory = ReadKeepHistory();
+    // Off until the user switches it on; the value exists only from then.
+    DWORD lookUpSelection = 0;
+    theSettings.ReadDwordQuietly(kLookUpSelectionValue, &lookUpSelection);
+    m_bLookUpSelection = lookUpSelection != 0;
+    WatchSelection();
     m_history.Trim();
 
     // Each change of the clipboard's text reaches every listener by itself.
@@ -336,6 +344,7 @@ BOOL CGlancioDlg::DestroyWindow()
     QObject::disconnect(m_clipboardWatch);
     QObject::disconnect(m_pressWatch);
     QObject::disconnect(m_activeWindowWatch);
+    QObject::disconnect(m_selectionWatch);
     m_history.Trim();
     return CDialog::DestroyWindow();
 }
@@ -400,6 +409,7 @@ void CGlancioDlg::OnIconRButtonDown()
     if (popup) {
         popup->CheckMenuItem(0, MF_BYPOSITION | (m_bAddWordMode ? MF_CHECKED : MF_UNCHECKED));
         popup->CheckMenuItem(ID_KEEP_HISTORY, MF_BYCOMMAND | (m_bKeepHistory ? MF_CHECKED : MF_UNCHECKED));
+        popup->CheckMenuItem(ID_LOOK_UP_SELECTION, MF_BYCOMMAND | (m_bLookUpSelection ? MF_CHECKED : MF_UNCHECKED));
         const BOOL read = theSettings.ReadStringFromSubkey(HKEY_LOCAL_MACHINE, kEditorAppPath, "", m_strEditorPath);
         const BOOL exists = read && FileExists(m_strEditorPath);
         popup->EnableMenuItem(1, MF_BYPOSITION | (exists ? MF_ENABLED : MF_GRAYED));
@@ -538,6 +548,30 @@ void CGlancioDlg::RecordLookup(const CString& copied, const std::optional<TermMa
     const CString cleaned = TermLookup::Cleaned(copied);
     if (LookupHistory::IsRecordable(cleaned))
         m_history.Record(match ? match->term : cleaned, match.has_value(), match ? LookupRuleName(match->rule) : "");
+}
+
+void CGlancioDlg::OnLookUpSelection()
+{
+    m_bLookUpSelection = !m_bLookUpSelection;
+    theSettings.WriteDword(kLookUpSelectionValue, m_bLookUpSelection ? 1 : 0);
+    WatchSelection();
+}
+
+void CGlancioDlg::WatchSelection()
+{
+    // Selections are read only while the option is on.
+    QObject::disconnect(m_selectionWatch);
+    if (m_bLookUpSelection)
+        m_selectionWatch = QObject::connect(&platform::Clipboard::selection(), &platform::Clipboard::textChanged,
+                                            widget(), [this](const QString& text) { OnSelectionChanged(text); });
+}
+
+void CGlancioDlg::OnSelectionChanged(const QString& text)
+{
+    // Text selected in the popup itself is the spy's own selection.
+    if (!m_bLookUpSelection || QGuiApplication::clipboard()->ownsSelection())
+        return;
+    OnDrawClipboard(text);
 }
 
 void CGlancioDlg::OnKeepHistory()

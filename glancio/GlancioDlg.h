@@ -68,6 +68,10 @@ public:
     // Notes a lookup in the history while it is kept.
     void RecordLookup(const CString& copied, const std::optional<TermMatch>& match);
     void OnKeepHistory();
+    void OnLookUpSelection();
+    // A selection made elsewhere, looked up as a copy is while the option is on.
+    void OnSelectionChanged(const QString& text);
+    void WatchSelection();
     void OnChangeCbChain(const void* hWndRemove, const void* hWndAfter);
     void OnAddWord();
 
@@ -128,6 +132,8 @@ protected:
     CString m_shownTranslation; // what the translation field was last given
     std::unique_ptr<TranslationSuggester> m_suggester; // opened at the first word the map lacks
     LookupHistory m_history;
+    BOOL m_bLookUpSelection = FALSE; // the tray's "Look Up Selection.", kept as "LookUpSelection"
+    QMetaObject::Connection m_selectionWatch;
     BOOL m_bKeepHistory = TRUE; // the tray's "Keep History.", kept as "KeepHistory"
     QMetaObject::Connection m_clipboardWatch;
     std::unique_ptr<QObject> m_selectAllOnClick; // the translation field's

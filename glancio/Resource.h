@@ -18,6 +18,7 @@ enum : unsigned {
     ID_GOTO_DICTIONARY = 32772,
     ID_ADD_WORD_MODE = 32773,
     ID_KEEP_HISTORY = 32774,
+    ID_LOOK_UP_SELECTION = 32775,
 
     IDS_INSERT_WORD = 32776,    // "Insert word"
     IDS_CAPTION = 32777,        // "Glancio Book"

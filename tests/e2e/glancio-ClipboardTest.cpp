@@ -212,6 +212,20 @@ TEST_F(GlancioClipboard, OwnerThatNeverAnswersLeavesTheSpyResponsive)
     hung->kill();
 }
 
+TEST_F(GlancioClipboard, ASelectionIsLookedUpOnlyWhenAskedFor)
+{
+    start({{"Apple", "яблоко"}, {"Cat", "кот"}});
+    selectText("apple");
+    EXPECT_TRUE(staysHidden(1500ms)) << "off by default";
+    spy->terminate();
+    ASSERT_TRUE(spy->waitForFinished(5000));
+
+    extraOptions = "\"LookUpSelection\"=dword:00000001\r\n";
+    start({{"Apple", "яблоко"}, {"Cat", "кот"}});
+    selectText("cat");
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "on: a selection at rest is looked up";
+}
+
 TEST_F(GlancioClipboard, ACopyMarkedSecretIsNeverShown)
 {
     start({{"Late", "поздно"}});

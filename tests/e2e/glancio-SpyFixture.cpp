@@ -148,6 +148,7 @@ void SpyTest::writeSettings(const std::optional<QString>& documentPath, const QS
         text += "\"DefaultDocument\"=\"" + documentPath->toUtf8() + "\"\r\n";
     // The editor's term font, as the setup step writes it.
     text += "\"EnglishFontName\"=\"Arial\"\r\n\"EnglishFontHeight\"=dword:fffffff3\r\n\"EnglishFontColor\"=dword:000000ff\r\n";
+    text += extraOptions;
     // The editor's application path; a path without a file greys its menu item.
     const QString editor = editorPath.isEmpty() ? home.filePath(QStringLiteral("no-editor")) : editorPath;
     text += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Dictionary]\r\n@=\"" +
@@ -239,6 +240,13 @@ void SpyTest::measureCaption()
     }, 3s);
     if (m.hasMatch())
         caption = m.captured(1).toInt();
+}
+
+void SpyTest::selectText(const QByteArray& text)
+{
+    QProcess* xclip = x.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("primary")});
+    xclip->write(text);
+    xclip->closeWriteChannel();
 }
 
 bool SpyTest::startTypingWindow()

@@ -51,8 +51,12 @@ protected:
     // Another program's window that has the keyboard: what was typed into
     // it so far (its last report) and its window id.
     bool startTypingWindow();
+    // Selects text in another program (X11's PRIMARY selection).
+    void selectText(const QByteArray& text);
     QString typedText();
 
+    // More values for the options key, in the settings file's form.
+    QByteArray extraOptions;
     // Lines the spy may write on standard error; any other fails the test.
     QStringList allowedErrors;
 

@@ -149,6 +149,18 @@ protected:
         return false;
     }
 
+    // Types a term and its translation into the editor's fields and presses Add.
+    void addWordWithEditor(const QString& term, const QString& translation)
+    {
+        ASSERT_TRUE(activateEditor());
+        ASSERT_TRUE(tabTo(QStringLiteral("Английский термин:"))) << dump();
+        ASSERT_TRUE(x.type(term));
+        ASSERT_TRUE(tabTo(QStringLiteral("Русский термин:"))) << dump();
+        ASSERT_TRUE(x.type(translation));
+        ASSERT_TRUE(tabTo(QStringLiteral("Добавить"))) << dump();
+        ASSERT_TRUE(x.key(QStringLiteral("space")));
+    }
+
     std::string dump() const { return root.outline(); }
 
     std::unique_ptr<AtSpiBus> bus;
@@ -180,13 +192,7 @@ TEST_F(SharedDictionary, AWordTheSpyAddsWhileTheEditorHasUnsavedChangesSurvivesT
     ASSERT_TRUE(waitForEditor([](const AccessibleNode& r) { return listed(r).size() == 2; }, 20s)) << dump();
 
     // The editor's own unsaved change: a term through its fields and Add.
-    ASSERT_TRUE(activateEditor());
-    ASSERT_TRUE(tabTo(QStringLiteral("Английский термин:"))) << dump();
-    ASSERT_TRUE(x.type(QStringLiteral("kiwi")));
-    ASSERT_TRUE(tabTo(QStringLiteral("Русский термин:"))) << dump();
-    ASSERT_TRUE(x.type(QStringLiteral("киви")));
-    ASSERT_TRUE(tabTo(QStringLiteral("Добавить"))) << dump();
-    ASSERT_TRUE(x.key(QStringLiteral("space")));
+    ASSERT_NO_FATAL_FAILURE(addWordWithEditor(QStringLiteral("kiwi"), QStringLiteral("киви")));
     ASSERT_TRUE(waitForEditor([](const AccessibleNode& r) {
         return listed(r).contains(QStringLiteral("kiwi=киви")) && countPane(r) == QStringLiteral("3 термин(ов)");
     })) << dump();
@@ -222,13 +228,7 @@ TEST_F(SharedDictionary, TheRunningSpyFindsAWordTheEditorSaved)
     startEditor();
     ASSERT_TRUE(waitForEditor([](const AccessibleNode& r) { return listed(r).size() == 1; }, 20s)) << dump();
 
-    ASSERT_TRUE(activateEditor());
-    ASSERT_TRUE(tabTo(QStringLiteral("Английский термин:"))) << dump();
-    ASSERT_TRUE(x.type(QStringLiteral("Kiwi")));
-    ASSERT_TRUE(tabTo(QStringLiteral("Русский термин:"))) << dump();
-    ASSERT_TRUE(x.type(QStringLiteral("киви")));
-    ASSERT_TRUE(tabTo(QStringLiteral("Добавить"))) << dump();
-    ASSERT_TRUE(x.key(QStringLiteral("space")));
+    ASSERT_NO_FATAL_FAILURE(addWordWithEditor(QStringLiteral("Kiwi"), QStringLiteral("киви")));
     ASSERT_TRUE(x.key(QStringLiteral("ctrl+s")));
     ASSERT_TRUE(waitFor([&] { return fileTerms().count("Kiwi") == 1; })) << "saved";
 

@@ -265,6 +265,7 @@ struct MenuState {
     bool checked = false;
     bool editorEnabled = false;
     bool keepHistory = false;
+    bool lookUpSelection = false;
 };
 
 MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindow)
@@ -281,6 +282,8 @@ MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindo
             for (QAction* a : actions)
                 if (a->text() == QStringLiteral("Keep History."))
                     state.keepHistory = a->isChecked();
+                else if (a->text() == QStringLiteral("Look Up Selection."))
+                    state.lookUpSelection = a->isChecked();
             menu->close();
         }
     });
@@ -293,7 +296,8 @@ TEST_F(GlancioDlgTest, TrayMenuShowsTheModeAndTheEditorOnlyWhenItExists)
     run([&] {
         // No editor registered: the store warns and the item is greyed.
         MenuState m = openMenuAndClose(fake, probe.trayWindow());
-        EXPECT_EQ(m.texts, QStringList({"Add Word Mode.", "Go to Dictionary...", "Keep History.", "-", "Shutdown Glancio."}));
+        EXPECT_EQ(m.texts, QStringList({"Add Word Mode.", "Go to Dictionary...", "Look Up Selection.", "Keep History.", "-",
+                                        "Shutdown Glancio."}));
         EXPECT_FALSE(m.checked);
         EXPECT_FALSE(m.editorEnabled);
         ASSERT_EQ(boxes.shown().size(), 1u);
@@ -512,6 +516,34 @@ TEST_F(GlancioDlgTest, LookupsOfWordsAreKeptInTheHistoryUntilSwitchedOff)
         ASSERT_TRUE(copy(QStringLiteral("cat"), "Cat"));
         EXPECT_EQ(LookupHistory().Read().size(), kept.size()) << "nothing is recorded while it is off";
     });
+}
+
+TEST_F(GlancioDlgTest, LookUpSelectionIsOffUntilSwitchedOnAndKeptInTheSettings)
+{
+    run([&] {
+        EXPECT_FALSE(openMenuAndClose(fake, probe.trayWindow()).lookUpSelection);
+        fake.selection.InjectText(QStringLiteral("apple")); // handled at once
+        EXPECT_FALSE(visible()) << "off: a selection is not looked up";
+        for (const CString& text : boxes.texts())
+            EXPECT_EQ(text.find("LookUpSelection"), CString::npos) << "the value's absence is no warning";
+
+        probe.command(ID_LOOK_UP_SELECTION);
+        EXPECT_TRUE(openMenuAndClose(fake, probe.trayWindow()).lookUpSelection);
+        DWORD stored = 7;
+        EXPECT_TRUE(theSettings.ReadDword("LookUpSelection", &stored));
+        EXPECT_EQ(stored, 1u);
+        fake.selection.InjectText(QStringLiteral("(apple)"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000)) << "on: looked up by the same rules";
+        EXPECT_EQ(probe.shownText(IDC_WORD), "Apple");
+    });
+    // The next start reads it back.
+    CGlancioDlg next;
+    GlancioDlgProbe nextProbe{next};
+    spytest::whenReady(&context, [&] { return next.IsModal() && !nextProbe.firstShow(); }, [&] {
+        EXPECT_TRUE(openMenuAndClose(fake, nextProbe.trayWindow()).lookUpSelection);
+        next.EndDialog(IDCANCEL);
+    });
+    next.DoModal();
 }
 
 TEST_F(GlancioDlgTest, HistoryKeptOffAtTheLastRunStaysOffAndAbsentMeansOnWithoutAWarning)

@@ -88,6 +88,7 @@ FakePlatform::FakePlatform()
     framework::setResourceRoot(QStringLiteral(":/glancio"));
     platform::NotificationArea::setInstance(&tray);
     platform::Clipboard::setInstance(&clipboard);
+    platform::Clipboard::setSelection(&selection);
     platform::KeyboardLayout::setInstance(&keyboard);
     platform::DesktopActivity::setInstance(&desktop);
     platform::WindowFrame::setInstance(&frame);
@@ -98,6 +99,7 @@ FakePlatform::~FakePlatform()
     platform::WindowFrame::setInstance(nullptr);
     platform::DesktopActivity::setInstance(nullptr);
     platform::KeyboardLayout::setInstance(nullptr);
+    platform::Clipboard::setSelection(nullptr);
     platform::Clipboard::setInstance(nullptr);
     platform::NotificationArea::setInstance(nullptr);
 }

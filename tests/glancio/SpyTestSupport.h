@@ -34,6 +34,7 @@ QByteArray fileBytes(const CString& path);
 struct FakePlatform {
     platform::FakeNotificationArea tray;
     platform::DummyClipboard clipboard;
+    platform::DummyClipboard selection; // PRIMARY
     platform::DummyKeyboardLayout keyboard{{QStringLiteral("us"), QStringLiteral("ru")}};
     platform::DummyDesktopActivity desktop;
     platform::DummyWindowFrame frame;

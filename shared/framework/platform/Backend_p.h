@@ -15,6 +15,7 @@ namespace backend {
 std::unique_ptr<KeyboardLayout> createKeyboardLayout(const QString& display);
 std::unique_ptr<LockKeys> createLockKeys(const QString& display);
 std::unique_ptr<Clipboard> createClipboard(const QString& display);
+std::unique_ptr<Clipboard> createSelection(const QString& display);
 std::unique_ptr<DesktopActivity> createDesktopActivity(const QString& display);
 std::unique_ptr<WindowFrame> createWindowFrame(const QString& display);
 // An XEmbed tray (the _NET_SYSTEM_TRAY_S0 selection's owner) runs on the application's display.

@@ -8,6 +8,7 @@
 namespace platform {
 
 using ClipboardSlot = ServiceSlot<Clipboard>;
+using SelectionSlot = ServiceSlot<Clipboard, 1>;
 
 Clipboard::~Clipboard() = default;
 
@@ -19,6 +20,18 @@ Clipboard& Clipboard::instance()
 void Clipboard::setInstance(Clipboard* clipboard) { ClipboardSlot::slot().set(clipboard); }
 
 std::unique_ptr<Clipboard> Clipboard::create(const QString& display) { return backend::createClipboard(display); }
+
+Clipboard& Clipboard::selection()
+{
+    return SelectionSlot::slot().get([] { return backend::createSelection({}); });
+}
+
+void Clipboard::setSelection(Clipboard* selection) { SelectionSlot::slot().set(selection); }
+
+std::unique_ptr<Clipboard> Clipboard::createSelection(const QString& display)
+{
+    return backend::createSelection(display);
+}
 
 void Clipboard::connectNotify(const QMetaMethod& signal)
 {

@@ -36,6 +36,14 @@ public:
     // display it never reports a change and Empty does nothing.
     static std::unique_ptr<Clipboard> create(const QString& display = {});
 
+    // The text selected last (X11's PRIMARY selection), watched the same way
+    // once it has rested: a selection changed again within SelectionRestMs
+    // is not fetched, so that dragging over text reports only where it ends.
+    static constexpr int SelectionRestMs = 300;
+    static Clipboard& selection();
+    static void setSelection(Clipboard* selection);
+    static std::unique_ptr<Clipboard> createSelection(const QString& display = {});
+
 signals:
     // Once per change of the clipboard that carries text, with the whole text
     // (embedded zero characters kept). Nothing for a change without text

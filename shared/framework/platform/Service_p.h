@@ -8,7 +8,8 @@
 
 namespace platform {
 
-template <class Service>
+// Tag tells apart two instances of one service (the clipboard and the selection).
+template <class Service, int Tag = 0>
 class ServiceSlot {
 public:
     template <class Make>

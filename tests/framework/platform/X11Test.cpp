@@ -274,6 +274,39 @@ TEST_F(ClipboardTest, CopyMarkedSecretIsNeverReported)
     EXPECT_EQ(m_texts, QStringList{"pear"});
 }
 
+// Dragging over text changes the selection again and again: only where it
+// rests is read, and the clipboard watch is not disturbed by it.
+TEST_F(ClipboardTest, TheSelectionIsReadOnceItRests)
+{
+    const auto selection = Clipboard::createSelection(server().Display());
+    QStringList selected;
+    QObject::connect(selection.get(), &Clipboard::textChanged, [&](const QString& text) { selected << text; });
+    auto select = [&](const QByteArray& text) {
+        QProcess* xclip = server().Launch(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                                                    QStringLiteral("primary")});
+        xclip->write(text);
+        xclip->closeWriteChannel();
+    };
+    // A new selection every 50 ms, ten times, as a drag makes them.
+    int step = 0;
+    QTimer drag;
+    drag.setInterval(50);
+    QObject::connect(&drag, &QTimer::timeout, [&] {
+        select("word" + QByteArray::number(++step));
+        if (step == 10)
+            drag.stop();
+    });
+    drag.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step == 10 && !selected.isEmpty(); }, 10000));
+    EXPECT_EQ(selected.last(), QStringLiteral("word10"));
+    EXPECT_LT(selected.size(), 3) << "nothing was read while it kept changing: " << selected.join(' ').toStdString();
+    EXPECT_TRUE(m_texts.isEmpty()) << "the clipboard did not change";
+
+    ASSERT_TRUE(copy("pear"));
+    ASSERT_TRUE(received(1));
+    EXPECT_EQ(selected.size(), 1) << "a copy is no selection";
+}
+
 // Where the first tray icon (a window with _XEMBED_INFO) sits, in root
 // coordinates, once it is shown inside another program's window; nullopt before.
 std::optional<QPoint> dockedIcon(const QString& display)

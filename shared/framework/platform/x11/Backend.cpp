@@ -56,6 +56,13 @@ std::unique_ptr<Clipboard> createClipboard(const QString& display)
     return x11;
 }
 
+std::unique_ptr<Clipboard> createSelection(const QString& display)
+{
+    if (auto selection = x11::X11Clipboard::create(connectionFor(display), x11::X11Clipboard::Selection::primary))
+        return selection;
+    return std::make_unique<DummyClipboard>();
+}
+
 std::unique_ptr<DesktopActivity> createDesktopActivity(const QString& display)
 {
     if (auto activity = x11::X11DesktopActivity::create(connectionFor(display)))

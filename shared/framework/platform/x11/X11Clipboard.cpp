@@ -7,7 +7,7 @@
 
 namespace platform::x11 {
 
-std::unique_ptr<X11Clipboard> X11Clipboard::create(std::shared_ptr<Connection> connection)
+std::unique_ptr<X11Clipboard> X11Clipboard::create(std::shared_ptr<Connection> connection, Selection selection)
 {
     if (!connection)
         return {};
@@ -17,14 +17,20 @@ std::unique_ptr<X11Clipboard> X11Clipboard::create(std::shared_ptr<Connection> c
         return {};
     // XFixes answers nothing before its version is asked.
     free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-    std::unique_ptr<X11Clipboard> clipboard(new X11Clipboard(std::move(connection)));
+    std::unique_ptr<X11Clipboard> clipboard(new X11Clipboard(std::move(connection), selection));
     clipboard->m_xfixesEvent = ext->first_event;
     return clipboard;
 }
 
-X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection) : m_connection(std::move(connection))
+X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection, Selection selection)
+    : m_connection(std::move(connection))
 {
-    m_clipboard = m_connection->atom("CLIPBOARD");
+    m_clipboard = selection == Selection::primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : m_connection->atom("CLIPBOARD");
+    if (selection == Selection::primary) {
+        m_rest.setSingleShot(true);
+        m_rest.setInterval(SelectionRestMs);
+        connect(&m_rest, &QTimer::timeout, this, [this] { fetch(m_restingTime); });
+    }
     m_utf8 = m_connection->atom("UTF8_STRING");
     m_incr = m_connection->atom("INCR");
     m_property = m_connection->atom("DICTIONARY_CLIPBOARD");
@@ -102,9 +108,19 @@ void X11Clipboard::onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time)
     m_lastTime = time;
     // Whatever was being fetched is no longer the clipboard's content.
     abandon();
+    m_rest.stop();
     if (owner == XCB_NONE)
         return;
+    if (m_rest.interval() > 0) {
+        m_restingTime = time;
+        m_rest.start();
+        return;
+    }
+    fetch(time);
+}
 
+void X11Clipboard::fetch(xcb_timestamp_t time)
+{
     xcb_connection_t* c = m_connection->xcb();
     Fetch fetch;
     fetch.window = xcb_generate_id(c);

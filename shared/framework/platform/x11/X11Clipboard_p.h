@@ -1,7 +1,9 @@
 #pragma once
 
-// The CLIPBOARD selection watched through XFixes and read with
+// The CLIPBOARD (or PRIMARY) selection watched through XFixes and read with
 // ConvertSelection on the UI thread's event loop, never waiting on the owner.
+// PRIMARY is fetched only once its owner has not changed for
+// Clipboard::SelectionRestMs.
 //
 // A change (XFixes SetSelectionOwner) starts one fetch: a fresh requestor
 // window asks for TARGETS and, when they list x-kde-passwordManagerHint,
@@ -29,7 +31,9 @@ namespace platform::x11 {
 class X11Clipboard : public Clipboard {
 public:
     // Null when the server lacks XFixes.
-    static std::unique_ptr<X11Clipboard> create(std::shared_ptr<Connection> connection);
+    enum class Selection { clipboard, primary };
+    static std::unique_ptr<X11Clipboard> create(std::shared_ptr<Connection> connection,
+                                                Selection selection = Selection::clipboard);
     ~X11Clipboard() override;
 
     // Clipboard
@@ -50,9 +54,11 @@ private:
         QByteArray data;
     };
 
-    explicit X11Clipboard(std::shared_ptr<Connection> connection);
+    X11Clipboard(std::shared_ptr<Connection> connection, Selection selection);
     void onEvent(const xcb_generic_event_t& event);
     void onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time);
+    // Starts reading what the owner since time holds.
+    void fetch(xcb_timestamp_t time);
     void onSelectionNotify(xcb_atom_t property);
     void onPropertyNewValue();
     // Gives the text up, letting an incremental owner finish.
@@ -88,6 +94,8 @@ private:
     std::optional<Fetch> m_fetch;
     std::vector<xcb_window_t> m_retired;
     QTimer m_deadline;
+    QTimer m_rest; // PRIMARY: the owner change waiting to rest
+    xcb_timestamp_t m_restingTime = 0;
 };
 
 } // namespace platform::x11
