@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# The spy's speed figures, under an X session of its own (Xvfb, IceWM, trayer):
-#  - copy to popup: the time from a copy by another process to the popup being
-#    shown, median of 25 copies, with dictionaries of 1,000 and 1,000,000 terms;
+# The spy's speed figures, under an X session of its own (Xvfb, a window
+# manager, trayer), once under openbox and once under IceWM:
+#  - copy to popup mapped and to translation painted (the popup's last
+#    repaint), median and worst of 20 copies, at 1,000 and 1,000,000 terms,
+#    for a word found exactly, one found through punctuation and case, and one
+#    found through an English stem;
+#  - spy start to ready (its first copy shown);
+#  - resident memory idle (Hunspell loaded) and after the 60 lookups;
 #  - one add-word write at 1,000,000 terms against writing the same bytes to a
 #    new file (glancio-add-word-write).
 # Usage: bench/glancio-bench.sh [build folder]   (default: build)
 # SKIP_WRITE_BENCH=1 leaves out the write figures; LATENCY_TRACE=1 makes the
-# probe print the clipboard targets the spy asks for.
+# probe print the clipboard targets the spy asks for; WINDOW_MANAGERS="openbox"
+# runs under one of them only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -33,14 +39,9 @@ pids+=($!)
 read -r -t 15 display <"$work/displayfd"
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$work/icewm"
-printf 'ShowTaskBar=0\n' > "$work/icewm/preferences"
-ICEWM_PRIVCFG="$work/icewm" icewm 2>/dev/null &
-pids+=($!)
-trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true 2>/dev/null &
-pids+=($!)
 
-# A dictionary of n terms in the dictionary file format, and settings naming it.
+# A dictionary of n terms in the dictionary file format, and settings naming
+# it; a few English nouns besides, for the stem lookups.
 make_dictionary() { # n path
   python3 - "$1" "$2" <<'PY'
 import struct, sys
@@ -49,33 +50,73 @@ def s(b):
     if len(b) < 255: return bytes([len(b)]) + b
     if len(b) < 65534: return b"\xff" + struct.pack("<H", len(b)) + b
     return b"\xff\xff\xff" + struct.pack("<I", len(b)) + b
-out = bytearray(struct.pack("<H", n) if n < 65535 else b"\xff\xff" + struct.pack("<I", n))
+nouns = [("Apple", "яблоко"), ("Cat", "кошка"), ("House", "дом"), ("Box", "коробка"), ("Study", "учёба")]
+out = bytearray(struct.pack("<H", n + len(nouns)) if n + len(nouns) < 65535 else b"\xff\xff" + struct.pack("<I", n + len(nouns)))
 for i in range(n):
     out += s(b"Word%07d" % i) + s(("слово номер %d" % i).encode("cp1251"))
+for k, v in nouns:
+    out += s(k.encode()) + s(v.encode("cp1251"))
 open(path, "wb").write(out)
 PY
 }
+
+rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+
+start_wm() { # openbox | icewm
+  if [ "$1" = openbox ]; then
+    openbox --sm-disable 2>/dev/null &
+  else
+    mkdir -p "$work/icewm"
+    printf 'ShowTaskBar=0\n' > "$work/icewm/preferences"
+    ICEWM_PRIVCFG="$work/icewm" icewm 2>/dev/null &
+  fi
+  wm=$!
+  pids+=($wm)
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+  sleep 0.5 # the window manager settles before the tray host maps its panel
+  trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true 2>/dev/null &
+  tray=$!
+  pids+=($tray)
+}
+
+stop_wm() { kill "$tray" "$wm" 2>/dev/null || true; wait "$tray" "$wm" 2>/dev/null || true; }
 
 run_size() { # n
   local n=$1 home="$work/home-$1"
   mkdir -p "$home/config/personal-dictionary" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
-  make_dictionary "$n" "$home/data/bench.dic"
+  [ -f "$home/data/bench.dic" ] || make_dictionary "$n" "$home/data/bench.dic"
   printf 'REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n"DefaultDocument"="%s"\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n' \
     "$home/data/bench.dic" > "$home/config/personal-dictionary/registry.reg"
+  local exact=() cased=() stems=(apples cats houses boxes studies)
+  for i in 1 7 42 123 999; do
+    exact+=("$(printf 'word%07d' $(( i * (n / 1000) )))")
+    cased+=("$(printf '(WORD%07d),' $(( i * (n / 1000) )))")
+  done
+  echo "== $n terms"
+  local started
+  started=$(date +%s%N)
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" "$glancio" &
   local spy=$!
   pids+=($spy)
-  local words=()
-  for i in 1 7 42 123 999; do words+=("$(printf 'word%07d' $(( i * (n / 1000) )))"); done
-  echo "== $n terms"
-  "$probe" 25 "${words[@]}" | tail -1
+  "$probe" ready "$started" "${exact[0]}"
+  sleep 2 # Hunspell loads in the background after start
+  echo "resident memory idle: $(( $(rss_kb $spy) / 1024 )) MB"
+  echo -n "exact:          "; "$probe" 20 "${exact[@]}" | tail -1
+  echo -n "punctuation+case: "; "$probe" 20 "${cased[@]}" | tail -1
+  echo -n "stem:           "; "$probe" 20 "${stems[@]}" | tail -1
+  echo "resident memory after 60 lookups: $(( $(rss_kb $spy) / 1024 )) MB"
   kill "$spy" 2>/dev/null || true
   wait "$spy" 2>/dev/null || true
 }
 
-run_size 1000
-run_size 1000000
+for wm_name in ${WINDOW_MANAGERS:-openbox icewm}; do
+  echo "=== $wm_name"
+  start_wm "$wm_name"
+  run_size 1000
+  run_size 1000000
+  stop_wm
+done
 
 if [ -x "$writer" ] && [ -z "${SKIP_WRITE_BENCH:-}" ]; then
   echo "== add-word write at 1,000,000 terms"

@@ -2,12 +2,19 @@
 // shown, on a running X display with the spy started on a known dictionary.
 //
 //   glancio-popup-latency <count> <word>...
+//   glancio-popup-latency ready <unix time of the spy's start, ns> <word>
 //
 // This program owns the CLIPBOARD selection itself (it is the other process)
 // and serves each word as UTF8_STRING, STRING or TEXT. The clock starts when
-// it takes the selection and stops at the MapNotify of the popup window;
-// then it takes the focus, so the popup hides, before the next copy. Prints
-// one line per copy and the median.
+// it takes the selection; "mapped" is the MapNotify of the popup window,
+// "painted" the popup's last repaint (its last DAMAGE report before 100 ms
+// without one). Then it asks the window manager to activate its own window,
+// so the popup hides, before the next copy. Prints one line per copy, then
+// the median and the worst of both.
+//
+// With "ready" it copies the word every 5 ms from its start until the popup
+// shows, and prints the time from the spy's start to that show.
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -25,7 +32,8 @@ using Clock = std::chrono::steady_clock;
 xcb_connection_t* c = nullptr;
 xcb_screen_t* screen = nullptr;
 xcb_window_t self = 0;
-xcb_atom_t CLIPBOARD, TARGETS, UTF8_STRING, TEXT, WM_NAME_ATOM, NET_WM_NAME;
+xcb_atom_t CLIPBOARD, TARGETS, UTF8_STRING, TEXT, WM_NAME_ATOM, NET_WM_NAME, NET_ACTIVE_WINDOW;
+uint8_t damageEvent = 0;
 std::string serving;
 
 xcb_atom_t atom(const char* name)
@@ -141,8 +149,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <count> <word>...\n", argv[0]);
         return 2;
     }
-    const int count = std::atoi(argv[1]);
-    std::vector<std::string> words(argv + 2, argv + argc);
+    const bool readyMode = std::strcmp(argv[1], "ready") == 0;
+    if (readyMode && argc < 4) {
+        std::fprintf(stderr, "usage: %s ready <start ns> <word>\n", argv[0]);
+        return 2;
+    }
+    const int count = readyMode ? 0 : std::atoi(argv[1]);
+    const long long startedNs = readyMode ? std::atoll(argv[2]) : 0;
+    std::vector<std::string> words(argv + (readyMode ? 3 : 2), argv + argc);
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "no display\n");
@@ -155,6 +169,12 @@ int main(int argc, char** argv)
     TEXT = atom("TEXT");
     WM_NAME_ATOM = XCB_ATOM_WM_NAME;
     NET_WM_NAME = atom("_NET_WM_NAME");
+    NET_ACTIVE_WINDOW = atom("_NET_ACTIVE_WINDOW");
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
+    if (damage && damage->present) {
+        damageEvent = damage->first_event;
+        std::free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    }
 
     // A small window of our own to own the selection and to take the focus.
     self = xcb_generate_id(c);
@@ -165,6 +185,15 @@ int main(int argc, char** argv)
     xcb_map_window(c, self);
     xcb_flush(c);
     pump([](int type, xcb_generic_event_t*) { return type == XCB_MAP_NOTIFY; }, std::chrono::seconds(5));
+    // A second window: activating the one that is not active changes the
+    // active window each time.
+    const xcb_window_t second = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, second, screen->root, 60, 0, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(c, second);
+    xcb_flush(c);
+    pump([](int type, xcb_generic_event_t*) { return type == XCB_MAP_NOTIFY; }, std::chrono::seconds(5));
+    xcb_window_t next = self;
 
     // Copies until the spy, which may still be loading its dictionary and
     // sees no copy made before it watches, shows its popup.
@@ -172,7 +201,7 @@ int main(int argc, char** argv)
     const auto findEnd = Clock::now() + std::chrono::seconds(60);
     while (!popup && Clock::now() < findEnd) {
         copy(words[0]);
-        pump([](int, xcb_generic_event_t*) { return false; }, std::chrono::milliseconds(500));
+        pump([](int, xcb_generic_event_t*) { return false; }, std::chrono::milliseconds(readyMode ? 5 : 500));
         popup = findWindow(screen->root, "Glancio Book");
         if (popup) {
             auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, popup), nullptr);
@@ -186,6 +215,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the popup window did not appear\n");
         return 1;
     }
+    if (readyMode) {
+        const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch()).count();
+        std::printf("start to ready %.1f ms\n", (nowNs - startedNs) / 1e6);
+        xcb_disconnect(c);
+        return 0;
+    }
+    if (damageEvent) {
+        const xcb_damage_damage_t id = xcb_generate_id(c);
+        xcb_damage_create(c, id, popup, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    }
     const uint32_t mask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_change_window_attributes(c, popup, XCB_CW_EVENT_MASK, mask);
     xcb_flush(c);
@@ -197,10 +237,19 @@ int main(int argc, char** argv)
         std::free(attrs);
         if (!viewable)
             return true;
-        // The window manager may hand the focus to the popup after it is
-        // mapped; take it back until the popup hides.
+        // Another window becoming active hides the popup: ask the window
+        // manager, as a pager would, and take the focus as well.
         for (int attempt = 0; attempt < 25; ++attempt) {
-            xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, self, XCB_CURRENT_TIME);
+            xcb_client_message_event_t activate{};
+            activate.response_type = XCB_CLIENT_MESSAGE;
+            activate.format = 32;
+            activate.window = next;
+            activate.type = NET_ACTIVE_WINDOW;
+            activate.data.data32[0] = 2; // from a pager
+            xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&activate));
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, next, XCB_CURRENT_TIME);
+            next = next == self ? second : self;
             xcb_flush(c);
             if (pump([&](int type, xcb_generic_event_t* e) {
                     return type == XCB_UNMAP_NOTIFY && reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window == popup;
@@ -215,7 +264,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> ms;
+    std::vector<double> ms, painted;
+    int missed = 0;
     for (int i = 0; i < count; ++i) {
         const std::string& word = words[static_cast<size_t>(i + 1) % words.size()];
         const auto t0 = Clock::now();
@@ -225,19 +275,40 @@ int main(int argc, char** argv)
         }, std::chrono::seconds(5));
         const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         if (!shown) {
-            std::fprintf(stderr, "copy %d (%s): the popup was not shown\n", i + 1, word.c_str());
-            return 1;
+            // Counted, not timed: a copy that is lost leaves the figures alone.
+            std::printf("copy %2d  %-24s not shown\n", i + 1, word.c_str());
+            ++missed;
+            if (!hide())
+                return 1;
+            continue;
         }
+        // The last repaint: damage reports until 100 ms pass without one.
+        auto lastPaint = Clock::now();
+        if (damageEvent)
+            while (pump([&](int type, xcb_generic_event_t*) {
+                       if (type != damageEvent + XCB_DAMAGE_NOTIFY)
+                           return false;
+                       lastPaint = Clock::now();
+                       return true;
+                   }, std::chrono::milliseconds(100))) {
+            }
+        const double paint = std::chrono::duration<double, std::milli>(lastPaint - t0).count();
         ms.push_back(elapsed);
-        std::printf("copy %2d  %-24s %7.2f ms\n", i + 1, word.c_str(), elapsed);
+        painted.push_back(paint);
+        std::printf("copy %2d  %-24s mapped %7.2f ms  painted %7.2f ms\n", i + 1, word.c_str(), elapsed, paint);
         if (!hide()) {
             std::fprintf(stderr, "the popup did not hide\n");
             return 1;
         }
     }
+    if (ms.empty()) {
+        std::fprintf(stderr, "no copy was shown\n");
+        return 1;
+    }
     std::sort(ms.begin(), ms.end());
-    std::printf("median %.2f ms, min %.2f ms, max %.2f ms over %zu copies\n", ms[ms.size() / 2], ms.front(),
-                ms.back(), ms.size());
+    std::sort(painted.begin(), painted.end());
+    std::printf("mapped median %.2f ms, worst %.2f ms; painted median %.2f ms, worst %.2f ms over %zu copies (%d not shown)\n",
+                ms[ms.size() / 2], ms.back(), painted[painted.size() / 2], painted.back(), ms.size(), missed);
     xcb_disconnect(c);
     return 0;
 }

@@ -154,6 +154,17 @@ protected:
     {
         return sway->run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     }
+    // The words the spy looked up, in order, from its lookup history.
+    QStringList lookedUp() const
+    {
+        QFile history(home.filePath(QStringLiteral("data/personal-dictionary/history.tsv")));
+        QStringList words;
+        if (history.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : history.readAll().split('\n'))
+                if (const QList<QByteArray> fields = line.split('\t'); fields.size() > 1)
+                    words << QString::fromUtf8(fields[1]);
+        return words;
+    }
     QString waylandTypes()
     {
         return sway->run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
@@ -208,10 +219,12 @@ TEST_F(GlancioWayland, AnX11CopyStillBringsUpThePopupAndEachCopyIsLookedUpOnce)
     focusWaylandCopier();
     ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
     focusX11Window();
-    // Read through the bridge twice: the spy's own read of it has ended too.
-    ASSERT_TRUE(waitFor([&] { return x11Clipboard() == QLatin1String("Apple"); }));
-    ASSERT_EQ(x11Clipboard(), QLatin1String("Apple"));
-    EXPECT_FALSE(popupVisible()) << "the bridged copy is not looked up again";
+    ASSERT_TRUE(waitFor([&] { return x11Clipboard() == QLatin1String("Apple"); })) << "bridged to X11";
+    // A later X11 copy is looked up after the bridged one would have been.
+    x11Copy("Air");
+    ASSERT_TRUE(waitFor([&] { return lookedUp().count(QStringLiteral("Air")) == 2; }));
+    EXPECT_EQ(lookedUp(), (QStringList{QStringLiteral("Air"), QStringLiteral("Apple"), QStringLiteral("Air")}))
+        << "each copy once: neither the X11 copy bridged to Wayland nor the Wayland copy bridged to X11 again";
 }
 
 TEST_F(GlancioWayland, APasswordManagersCopyShowsNothing)
@@ -221,15 +234,10 @@ TEST_F(GlancioWayland, APasswordManagersCopyShowsNothing)
     focusWaylandCopier();
     sway->run(QStringLiteral("wtype"), {QStringLiteral("s")});
     ASSERT_TRUE(waitFor([&] { return waylandTypes().contains(QLatin1String("x-kde-passwordManagerHint")); }));
-    // The watch handles copies in order: one copied after it is seen after it.
+    // The watch handles copies in order: one copied after it is looked up after it.
     waylandCopy("Air");
-    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
-    focusWaylandCopier();
-    ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
-    sway->run(QStringLiteral("wtype"), {QStringLiteral("s")});
-    ASSERT_TRUE(waitFor([&] { return waylandTypes().contains(QLatin1String("x-kde-passwordManagerHint")); }));
-    ASSERT_TRUE(waitFor([&] { return !waylandTypes().isEmpty(); }));
-    EXPECT_FALSE(popupVisible()) << "a copy marked secret is not looked up";
+    ASSERT_TRUE(waitFor([&] { return lookedUp().contains(QStringLiteral("Air")); }));
+    EXPECT_EQ(lookedUp(), QStringList{QStringLiteral("Air")}) << "the copy marked secret was not looked up";
 }
 
 TEST_F(GlancioWayland, WithoutTheWatchTheSpyFallsBackToX11Quietly)

@@ -378,14 +378,3 @@ char* CArchive::EncodeStringForm(char* out, std::string_view bytes, bool sixteen
         std::memcpy(out, bytes.data(), bytes.size());
     return out + bytes.size();
 }
-
-void CArchive::WriteStringFormSlow(std::string_view bytes, bool sixteenBit)
-{
-    if (sixteenBit) {
-        *this << BYTE(0xFF) << WORD(0xFFFE);
-        WriteLength(bytes.size() / 2);
-    } else {
-        WriteLength(bytes.size());
-    }
-    Write(bytes);
-}

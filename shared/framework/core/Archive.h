@@ -32,9 +32,7 @@ public:
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
-    BOOL IsLoading() const { return m_loading; }
     BOOL IsStoring() const { return !m_loading; }
-    CFile* GetFile() const { return m_file; }
 
     // Loading: up to count bytes, fewer only at the end of the file.
     UINT Read(void* buffer, UINT count);
@@ -83,21 +81,8 @@ public:
     CArchive& operator<<(const CString& s) { WriteString(s); return *this; }
     CArchive& operator>>(CString& s) { ReadString(s); return *this; }
 
-    // The same string form without conversion: bytes are Windows-1251, or
-    // with sixteenBit UTF-16LE (an even count). ReadStringForm returns
-    // whether the string was in the 16-bit form.
-    void WriteStringForm(std::string_view bytes, bool sixteenBit)
-    {
-        // The common case, a short 8-bit string with room in the buffer.
-        if (!sixteenBit && bytes.size() < 0xFF && !m_loading && bytes.size() < m_bufferSize - m_end) {
-            m_buffer[m_end] = char(bytes.size());
-            if (!bytes.empty())
-                std::memcpy(m_buffer + m_end + 1, bytes.data(), bytes.size());
-            m_end += 1 + bytes.size();
-            return;
-        }
-        WriteStringFormSlow(bytes, sixteenBit);
-    }
+    // The string form read without conversion: bytes are Windows-1251, or
+    // UTF-16LE (an even count); returns whether it was the 16-bit form.
     bool ReadStringForm(std::string& bytes);
     // The bytes the string form of a string of length bytes takes, and its
     // encoding into out (which has that room); returns the end.
@@ -115,7 +100,6 @@ public:
 private:
     void Fill();
     void WriteSlow(const void* buffer, std::size_t count);
-    void WriteStringFormSlow(std::string_view bytes, bool sixteenBit);
     DWORD ReadLength();
     void WriteLength(std::size_t length);
     void ReadRaw(std::string& out, std::size_t count);

@@ -67,7 +67,6 @@ public:
     virtual ULONGLONG GetLength() const;
     virtual ULONGLONG GetPosition() const;
     virtual ULONGLONG Seek(LONGLONG offset, UINT from);
-    void SeekToBegin() { Seek(0, begin); }
     virtual void Flush();
     // Closes; with modeSafeSave commits the new file or throws, leaving the
     // old file in place.

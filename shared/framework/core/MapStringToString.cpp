@@ -512,11 +512,6 @@ CString CMapStringToString::ValueAt(std::size_t index) const
     return decode(d->entries[index].value());
 }
 
-std::size_t CMapStringToString::EntryCount() const
-{
-    return d->entries.size();
-}
-
 void CMapStringToString::StartChangeRecord(std::vector<KeyChange> initial)
 {
     d->changes.clear();
@@ -529,11 +524,6 @@ void CMapStringToString::StopChangeRecord()
 {
     d->changes.clear();
     d->recording = false;
-}
-
-bool CMapStringToString::IsRecordingChanges() const
-{
-    return d->recording;
 }
 
 std::vector<CMapStringToString::KeyChange> CMapStringToString::GetChanges() const

@@ -88,7 +88,6 @@ public:
     // initial; stopping it forgets it.
     void StartChangeRecord(std::vector<KeyChange> initial = {});
     void StopChangeRecord();
-    bool IsRecordingChanges() const;
     std::vector<KeyChange> GetChanges() const;
 
 private:
@@ -98,7 +97,6 @@ private:
 
     std::pair<CString, CString> EntryAt(std::size_t index) const;
     CString ValueAt(std::size_t index) const;
-    std::size_t EntryCount() const;
     void AssignAt(std::size_t index, std::string_view value);
 
     std::unique_ptr<Impl> d;

@@ -22,7 +22,6 @@ public:
     void Close() override {}
     void Abort() override {}
 
-    const std::string& Data() const { return m_data; }
     std::string Detach() { m_position = 0; return std::move(m_data); }
 
 private:

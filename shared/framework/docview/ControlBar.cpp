@@ -192,11 +192,6 @@ void CToolBar::ApplyTips()
         tb->setToolTipDuration((m_dwStyle & CBRS_TOOLTIPS) ? -1 : 0);
 }
 
-UINT CToolBar::GetItemID(int nIndex) const
-{
-    return nIndex >= 0 && nIndex < static_cast<int>(m_items.size()) ? m_items[nIndex] : 0;
-}
-
 QAction* CToolBar::ActionAt(int nIndex) const
 {
     return nIndex >= 0 && nIndex < static_cast<int>(m_actions.size()) ? m_actions[nIndex] : nullptr;

@@ -39,7 +39,6 @@ public:
     // it to the recent-file list.
     virtual void SetPathName(const CString& path, BOOL bAddToMRU = TRUE);
     void ClearPathName() { m_strPathName.clear(); }
-    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
     virtual BOOL IsModified() { return m_bModified; }
     virtual void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified; }

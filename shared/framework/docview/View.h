@@ -47,7 +47,6 @@ public:
     void OnInitialUpdate() override;
     // Activated with the focus outside the form: the first control takes it.
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
-    UINT GetTemplateId() const { return m_nIDTemplate; }
 
 protected:
     QWidget* CreateViewWidget(QWidget* parent) override;

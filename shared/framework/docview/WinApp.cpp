@@ -141,14 +141,6 @@ BOOL CWinApp::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, 
     return TRUE;
 }
 
-BOOL CWinApp::SaveAllModified()
-{
-    for (const auto& t : m_templates)
-        if (CDocument* doc = t->GetOnlyDocument(); doc && !doc->SaveModified())
-            return FALSE;
-    return TRUE;
-}
-
 // ---- recent files and profile ---------------------------------------------
 
 namespace {

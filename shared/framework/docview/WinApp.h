@@ -41,14 +41,12 @@ public:
     // The file chooser with the template's filter; fileName in and out.
     BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog, CDocTemplate* pTemplate);
     // Asks every document to save; FALSE when the user cancelled.
-    BOOL SaveAllModified();
 
     // ---- recent files and profile ----------------------------------------
     // Reads the recent-file list (room for nMaxMRU entries) from the
     // settings file: HKEY_CURRENT_USER\Software\<registry key\>profile\Recent File List.
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     virtual void AddToRecentFileList(const CString& path);
-    void SetRegistryKey(const CString& company) { m_pszRegistryKey = company; }
     CString GetProfileString(const CString& section, const CString& entry, const CString& defaultValue = CString()) const;
     BOOL WriteProfileString(const CString& section, const CString& entry, const CString* value);
     std::unique_ptr<CRecentFileList> m_pRecentFileList;

@@ -7,11 +7,6 @@
 #include "window/OwnerDraw.h"
 #include "window/Wnd.h"
 
-constexpr int BST_UNCHECKED = 0;
-constexpr int BST_CHECKED = 1;
-constexpr int BST_INDETERMINATE = 2;
-constexpr int BST_PUSHED = 4;
-constexpr int BST_FOCUS = 8;
 
 class CButton : public CWnd, public OwnerDrawHandler {
     DECLARE_DYNCREATE(CButton)
@@ -19,12 +14,6 @@ public:
     // OwnerDrawHandler: called for a BS_OWNERDRAW button; draws nothing here.
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
-    int GetCheck() const;
-    void SetCheck(int nCheck);
-    UINT GetState() const;
-    void SetState(BOOL bHighlight);
-    UINT GetButtonStyle() const;
-    void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE);
     // Presses the button as a click would (BN_CLICKED follows).
     void Click();
 

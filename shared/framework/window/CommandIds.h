@@ -10,30 +10,15 @@ constexpr UINT ID_SEPARATOR = 0;
 // File commands.
 constexpr UINT ID_FILE_NEW = 0xE100; // 57600
 constexpr UINT ID_FILE_OPEN = 0xE101;
-constexpr UINT ID_FILE_CLOSE = 0xE102;
 constexpr UINT ID_FILE_SAVE = 0xE103; // 57603
 constexpr UINT ID_FILE_SAVE_AS = 0xE104;
 constexpr UINT ID_FILE_MRU_FILE1 = 0xE110; // 57616
 constexpr UINT ID_FILE_MRU_FILE2 = 0xE111;
-constexpr UINT ID_FILE_MRU_FILE3 = 0xE112;
 constexpr UINT ID_FILE_MRU_FILE4 = 0xE113;
 constexpr UINT ID_FILE_MRU_LAST = 0xE11F;
 
-// Edit commands (the accelerator table binds them; nothing handles them).
-constexpr UINT ID_EDIT_COPY = 0xE122; // 57634
-constexpr UINT ID_EDIT_CUT = 0xE123;
-constexpr UINT ID_EDIT_PASTE = 0xE125;
-constexpr UINT ID_EDIT_UNDO = 0xE12B;
-
 // Application and help commands.
 constexpr UINT ID_APP_ABOUT = 0xE140; // 57664
-constexpr UINT ID_APP_EXIT = 0xE141;
-constexpr UINT ID_HELP_INDEX = 0xE142;
-constexpr UINT ID_HELP_FINDER = 0xE143;
-constexpr UINT ID_HELP = 0xE146; // 57670
-constexpr UINT ID_DEFAULT_HELP = 0xE147;
-constexpr UINT ID_NEXT_PANE = 0xE150; // 57680
-constexpr UINT ID_PREV_PANE = 0xE151;
 
 // Control bars and their toggles.
 constexpr UINT ID_VIEW_TOOLBAR = 0xE800; // 59392
@@ -45,7 +30,6 @@ constexpr UINT AFX_IDW_PANE_FIRST = 0xE900; // the view inside a frame
 // Status bar indicators.
 constexpr UINT ID_INDICATOR_CAPS = 0xE701; // 59137
 constexpr UINT ID_INDICATOR_NUM = 0xE702; // 59138
-constexpr UINT ID_INDICATOR_SCRL = 0xE703;
 
 // Framework strings a program's string table may override (see Resources.h).
 constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001; // the status bar's idle text

@@ -27,170 +27,13 @@ IMPLEMENT_DYNCREATE(CListBox, CWnd)
 
 // ---- CEdit ------------------------------------------------------------------
 
-void CEdit::SetLimitText(UINT nMax)
-{
-    if (QWidget* w = GetSafeWidget())
-        afx::setTypingLimit(w, static_cast<int>(nMax));
-}
-
 UINT CEdit::GetLimitText() const
 {
     QWidget* w = GetSafeWidget();
     return w ? static_cast<UINT>(afx::typingLimit(w)) : 0;
 }
 
-void CEdit::SetSel(int nStart, int nEnd, BOOL)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeWidget())) {
-        const int len = static_cast<int>(e->text().size());
-        if (nStart < 0) {
-            e->deselect();
-            return;
-        }
-        if (nEnd < 0 || nEnd > len)
-            nEnd = len;
-        e->setSelection(nStart, nEnd - nStart);
-    } else if (auto* t = qobject_cast<QTextEdit*>(GetSafeWidget())) {
-        QTextCursor c = t->textCursor();
-        const int len = static_cast<int>(t->toPlainText().size());
-        c.setPosition(qBound(0, nStart, len));
-        c.setPosition(nEnd < 0 ? len : qBound(0, nEnd, len), QTextCursor::KeepAnchor);
-        t->setTextCursor(c);
-    }
-}
-
-void CEdit::GetSel(int& nStart, int& nEnd) const
-{
-    nStart = nEnd = 0;
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeWidget())) {
-        if (e->hasSelectedText()) {
-            nStart = e->selectionStart();
-            nEnd = nStart + static_cast<int>(e->selectedText().size());
-        } else {
-            nStart = nEnd = e->cursorPosition();
-        }
-    } else if (auto* t = qobject_cast<QTextEdit*>(GetSafeWidget())) {
-        nStart = t->textCursor().selectionStart();
-        nEnd = t->textCursor().selectionEnd();
-    }
-}
-
-void CEdit::ReplaceSel(const CString& text, BOOL)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeWidget()))
-        e->insert(QString::fromStdString(text));
-    else if (auto* t = qobject_cast<QTextEdit*>(GetSafeWidget()))
-        t->insertPlainText(QString::fromStdString(text));
-}
-
-BOOL CEdit::SetReadOnly(BOOL bReadOnly)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeWidget()))
-        e->setReadOnly(bReadOnly);
-    else if (auto* t = qobject_cast<QTextEdit*>(GetSafeWidget()))
-        t->setReadOnly(bReadOnly);
-    else
-        return FALSE;
-    return TRUE;
-}
-
-void CEdit::Clear()
-{
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeWidget()))
-        e->del();
-    else if (auto* t = qobject_cast<QTextEdit*>(GetSafeWidget()))
-        t->textCursor().removeSelectedText();
-}
-
-void CEdit::Copy()
-{
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeWidget()))
-        e->copy();
-    else if (auto* t = qobject_cast<QTextEdit*>(GetSafeWidget()))
-        t->copy();
-}
-
-void CEdit::Cut()
-{
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeWidget()))
-        e->cut();
-    else if (auto* t = qobject_cast<QTextEdit*>(GetSafeWidget()))
-        t->cut();
-}
-
-void CEdit::Paste()
-{
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeWidget()))
-        e->paste();
-    else if (auto* t = qobject_cast<QTextEdit*>(GetSafeWidget()))
-        t->paste();
-}
-
-BOOL CEdit::Undo()
-{
-    if (auto* e = qobject_cast<QLineEdit*>(GetSafeWidget())) {
-        const bool can = e->isUndoAvailable();
-        e->undo();
-        return can;
-    }
-    if (auto* t = qobject_cast<QTextEdit*>(GetSafeWidget())) {
-        t->undo();
-        return TRUE;
-    }
-    return FALSE;
-}
-
 // ---- CButton ----------------------------------------------------------------
-
-int CButton::GetCheck() const
-{
-    if (auto* c = qobject_cast<QCheckBox*>(GetSafeWidget()))
-        return c->checkState() == Qt::Checked ? BST_CHECKED : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED;
-    if (auto* b = qobject_cast<QAbstractButton*>(GetSafeWidget()))
-        return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
-    return BST_UNCHECKED;
-}
-
-void CButton::SetCheck(int nCheck)
-{
-    if (auto* c = qobject_cast<QCheckBox*>(GetSafeWidget())) {
-        if (nCheck == BST_INDETERMINATE)
-            c->setTristate(true);
-        c->setCheckState(nCheck == BST_CHECKED ? Qt::Checked : nCheck == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
-    } else if (auto* b = qobject_cast<QAbstractButton*>(GetSafeWidget())) {
-        if (b->isCheckable())
-            b->setChecked(nCheck == BST_CHECKED);
-    }
-}
-
-UINT CButton::GetState() const
-{
-    UINT s = static_cast<UINT>(GetCheck());
-    if (auto* b = qobject_cast<QAbstractButton*>(GetSafeWidget())) {
-        if (b->isDown())
-            s |= BST_PUSHED;
-        if (b->hasFocus())
-            s |= BST_FOCUS;
-    }
-    return s;
-}
-
-void CButton::SetState(BOOL bHighlight)
-{
-    if (auto* b = qobject_cast<QAbstractButton*>(GetSafeWidget()))
-        b->setDown(bHighlight != FALSE);
-}
-
-UINT CButton::GetButtonStyle() const { return GetStyle() & 0xFF; }
-
-void CButton::SetButtonStyle(UINT nStyle, BOOL bRedraw)
-{
-    ModifyStyle(0xFF, nStyle & 0xFF);
-    if (auto* p = qobject_cast<QPushButton*>(GetSafeWidget()))
-        p->setDefault((nStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-    if (bRedraw)
-        Invalidate();
-}
 
 void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
@@ -244,17 +87,6 @@ int CListBox::GetItemHeight(int nIndex) const
     if (!l || (l->count() && (nIndex < 0 || nIndex >= l->count())))
         return LB_ERR;
     return l->count() ? l->visualItemRect(l->item(nIndex)).height() : l->fontMetrics().height();
-}
-
-int CListBox::SetItemHeight(int nIndex, UINT cy)
-{
-    if (OwnerDrawListBox* o = drawnOf(this))
-        return o->setItemHeight(nIndex, static_cast<int>(cy));
-    QListWidget* l = listOf(this);
-    if (!l || nIndex < 0 || nIndex >= l->count())
-        return LB_ERR;
-    l->item(nIndex)->setSizeHint(QSize(-1, static_cast<int>(cy)));
-    return 0;
 }
 
 int CListBox::GetItemRect(int nIndex, CRect* r) const

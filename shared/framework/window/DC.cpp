@@ -108,7 +108,6 @@ BOOL CDC::DeleteDC()
     m_memory = false;
     m_painter = nullptr;
     m_window = nullptr;
-    m_saved.clear();
     resetState();
     return wasBound ? TRUE : FALSE;
 }
@@ -215,9 +214,6 @@ void CDC::forgetBitmap(HBITMAP bitmap)
 {
     if (m_state.bitmap == bitmap)
         setBitmap(gdi::stockBitmap());
-    for (State& s : m_saved)
-        if (s.bitmap == bitmap)
-            s.bitmap = gdi::stockBitmap();
 }
 
 CPen* CDC::SelectObject(CPen* pen)
@@ -260,8 +256,6 @@ HGDIOBJ CDC::GetCurrentObject(UINT type) const
 CPen* CDC::GetCurrentPen() const { return CPen::FromHandle(m_state.pen); }
 CBrush* CDC::GetCurrentBrush() const { return CBrush::FromHandle(m_state.brush); }
 CFont* CDC::GetCurrentFont() const { return CFont::FromHandle(m_state.font); }
-CBitmap* CDC::GetCurrentBitmap() const { return CBitmap::FromHandle(m_state.bitmap); }
-CPalette* CDC::GetCurrentPalette() const { return CPalette::FromHandle(m_state.palette); }
 
 CPalette* CDC::SelectPalette(CPalette* palette, BOOL)
 {
@@ -273,27 +267,6 @@ CPalette* CDC::SelectPalette(CPalette* palette, BOOL)
 UINT CDC::RealizePalette()
 {
     return 0;
-}
-
-int CDC::SaveDC()
-{
-    m_saved.push_back(m_state);
-    return static_cast<int>(m_saved.size());
-}
-
-BOOL CDC::RestoreDC(int savedDC)
-{
-    const int level = savedDC < 0 ? static_cast<int>(m_saved.size()) + 1 + savedDC : savedDC;
-    if (level < 1 || level > static_cast<int>(m_saved.size()))
-        return FALSE;
-    State restored = m_saved[level - 1];
-    m_saved.resize(level - 1);
-    const HBITMAP bitmap = restored.bitmap;
-    restored.bitmap = m_state.bitmap;
-    m_state = restored;
-    setBitmap(bitmap);
-    m_metrics.reset();
-    return TRUE;
 }
 
 // Attributes
@@ -313,28 +286,6 @@ int CDC::SetBkMode(int mode)
     if (mode != TRANSPARENT && mode != OPAQUE)
         return 0;
     return std::exchange(m_state.bkMode, mode);
-}
-
-UINT CDC::SetTextAlign(UINT flags)
-{
-    return std::exchange(m_state.textAlign, flags);
-}
-
-int CDC::GetDeviceCaps(int index) const
-{
-    const QPaintDevice* device = metricsDevice();
-    switch (index) {
-    case LOGPIXELSX: return device ? device->logicalDpiX() : 96;
-    case LOGPIXELSY: return device ? device->logicalDpiY() : 96;
-    case HORZRES: return device ? device->width() : 0;
-    case VERTRES: return device ? device->height() : 0;
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case RASTERCAPS: return 0x0001 | 0x0008 | 0x0800; // bit blits, big bitmaps, stretching; no palette
-    case SIZEPALETTE: return 0;
-    default: return 0;
-    }
 }
 
 // Figures
@@ -377,41 +328,6 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL CDC::Polygon(const POINT* points, int count)
-{
-    QPainter* p = target();
-    if (!p || !points || count < 2)
-        return FALSE;
-    QPolygon polygon;
-    for (int i = 0; i < count; ++i)
-        polygon << points[i].toQPoint();
-    applyShapeState(*p);
-    p->drawPolygon(polygon, Qt::OddEvenFill);
-    return TRUE;
-}
-
-CPoint CDC::MoveTo(int x, int y)
-{
-    return std::exchange(m_state.position, CPoint(x, y));
-}
-
-BOOL CDC::LineTo(int x, int y)
-{
-    const CPoint from = std::exchange(m_state.position, CPoint(x, y));
-    QPainter* p = target();
-    if (!p)
-        return FALSE;
-    if (m_state.qpen.style() == Qt::NoPen)
-        return TRUE;
-    applyShapeState(*p);
-    // A flat-capped cosmetic line leaves out its last pixel, as the platform's does.
-    QPen pen = m_state.qpen;
-    pen.setCapStyle(Qt::FlatCap);
-    p->setPen(pen);
-    p->drawLine(from.toQPoint(), QPoint(x, y));
-    return TRUE;
-}
-
 void CDC::FillRect(LPCRECT rect, CBrush* brush)
 {
     QPainter* p = target();
@@ -436,19 +352,6 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
     p->fillRect(QRect(x, y, cx, cy), gdi::toQColor(color));
 }
 
-void CDC::FrameRect(LPCRECT rect, CBrush* brush)
-{
-    QPainter* p = target();
-    if (!p || !rect || !brush || !brush->GetSafeHandle() || rect->IsRectEmpty())
-        return;
-    const QBrush& b = static_cast<HBRUSH>(brush->GetSafeHandle())->brush;
-    const QRect r = rect->toQRect();
-    p->fillRect(QRect(r.left(), r.top(), r.width(), 1), b);
-    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), b);
-    p->fillRect(QRect(r.left(), r.top(), 1, r.height()), b);
-    p->fillRect(QRect(r.right(), r.top(), 1, r.height()), b);
-}
-
 void CDC::DrawFocusRect(LPCRECT rect)
 {
     QPainter* p = target();
@@ -466,17 +369,6 @@ void CDC::DrawFocusRect(LPCRECT rect)
     p->restore();
 }
 
-BOOL CDC::FillRgn(CRgn* region, CBrush* brush)
-{
-    QPainter* p = target();
-    if (!p || !region || !brush || !brush->GetSafeHandle())
-        return FALSE;
-    const QBrush& b = static_cast<HBRUSH>(brush->GetSafeHandle())->brush;
-    for (const QRect& r : region->region())
-        p->fillRect(r, b);
-    return TRUE;
-}
-
 COLORREF CDC::SetPixel(int x, int y, COLORREF color)
 {
     QPainter* p = target();
@@ -484,18 +376,6 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color)
         return CLR_INVALID;
     p->fillRect(QRect(x, y, 1, 1), gdi::toQColor(color));
     return color & 0x00FFFFFF;
-}
-
-COLORREF CDC::GetPixel(int x, int y) const
-{
-    const QImage* image = nullptr;
-    if (m_memory && m_state.bitmap)
-        image = &m_state.bitmap->image;
-    else if (m_painter && m_painter->device() && m_painter->device()->devType() == QInternal::Image)
-        image = static_cast<const QImage*>(m_painter->device());
-    if (!image || !image->rect().contains(x, y))
-        return CLR_INVALID;
-    return gdi::toColorRef(image->pixelColor(x, y));
 }
 
 // Pixels
@@ -552,14 +432,6 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, 
     return TRUE;
 }
 
-void CDC::DrawBitmap(int x, int y, const CBitmap& bitmap)
-{
-    QPainter* p = target();
-    if (!p || bitmap.image().isNull())
-        return;
-    p->drawImage(QPoint(x, y), bitmap.image());
-}
-
 // Text
 
 BOOL CDC::TextOut(int x, int y, const CString& text)
@@ -574,31 +446,14 @@ BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count)
     const QString s = QString::fromUtf8(text, count);
     const QFontMetrics& fm = metrics();
     const int width = fm.horizontalAdvance(s);
-    const UINT align = m_state.textAlign;
-    if (align & TA_UPDATECP) {
-        x = m_state.position.x;
-        y = m_state.position.y;
-    }
-    int left = x;
-    if ((align & TA_CENTER) == TA_CENTER)
-        left = x - width / 2;
-    else if (align & TA_RIGHT)
-        left = x - width;
-    int top = y;
-    if ((align & TA_BASELINE) == TA_BASELINE)
-        top = y - fm.ascent();
-    else if (align & TA_BOTTOM)
-        top = y - fm.height();
-    if (align & TA_UPDATECP)
-        m_state.position.x += ((align & TA_CENTER) == TA_CENTER) ? 0 : ((align & TA_RIGHT) ? -width : width);
     QPainter* p = target();
     if (!p)
         return FALSE;
     if (m_state.bkMode == OPAQUE && width > 0)
-        p->fillRect(QRect(left, top, width, fm.height()), gdi::toQColor(m_state.bkColor));
+        p->fillRect(QRect(x, y, width, fm.height()), gdi::toQColor(m_state.bkColor));
     p->setFont(m_state.qfont);
     p->setPen(gdi::toQColor(m_state.textColor));
-    p->drawText(QPoint(left, top + fm.ascent()), s);
+    p->drawText(QPoint(x, y + fm.ascent()), s);
     return TRUE;
 }
 

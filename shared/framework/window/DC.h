@@ -37,7 +37,6 @@ public:
     // A memory context: draws into the bitmap selected into it.
     BOOL CreateCompatibleDC(CDC* dc);
     BOOL DeleteDC();
-    HDC GetSafeHdc() { return this; }
     operator HDC() { return this; }
     static CDC* FromHandle(HDC dc) { return dc; }
     QPainter* painter() const { return m_painter; }
@@ -53,13 +52,9 @@ public:
     CPen* GetCurrentPen() const;
     CBrush* GetCurrentBrush() const;
     CFont* GetCurrentFont() const;
-    CBitmap* GetCurrentBitmap() const;
-    CPalette* GetCurrentPalette() const;
     // Palettes select and realize; on a true-colour device realizing maps nothing.
     CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
     UINT RealizePalette();
-    int SaveDC();
-    BOOL RestoreDC(int savedDC);
 
     // Attributes. A new context has black text on an opaque white background,
     // the black pen, the white brush and the stock system font.
@@ -68,36 +63,21 @@ public:
     COLORREF SetBkColor(COLORREF color);
     COLORREF GetBkColor() const { return m_state.bkColor; }
     int SetBkMode(int mode);
-    int GetBkMode() const { return m_state.bkMode; }
-    UINT SetTextAlign(UINT flags);
-    UINT GetTextAlign() const { return m_state.textAlign; }
-    int GetDeviceCaps(int index) const;
 
     // Figures, outlined with the pen and filled with the brush.
     BOOL Ellipse(int left, int top, int right, int bottom);
     BOOL Ellipse(LPCRECT rect) { return Ellipse(rect->left, rect->top, rect->right, rect->bottom); }
     BOOL Rectangle(int left, int top, int right, int bottom);
     BOOL Rectangle(LPCRECT rect) { return Rectangle(rect->left, rect->top, rect->right, rect->bottom); }
-    BOOL Polygon(const POINT* points, int count);
-    CPoint MoveTo(int x, int y);
-    CPoint MoveTo(CPoint p) { return MoveTo(p.x, p.y); }
-    // Draws up to, not including, the end point.
-    BOOL LineTo(int x, int y);
-    BOOL LineTo(CPoint p) { return LineTo(p.x, p.y); }
     void FillRect(LPCRECT rect, CBrush* brush);
     // Also sets the background colour, as the framework's version does.
     void FillSolidRect(LPCRECT rect, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
-    void FrameRect(LPCRECT rect, CBrush* brush);
     void DrawFocusRect(LPCRECT rect);
-    BOOL FillRgn(CRgn* region, CBrush* brush);
     COLORREF SetPixel(int x, int y, COLORREF color);
-    COLORREF GetPixel(int x, int y) const;
 
     // Copies pixels from a memory context's bitmap.
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop);
-    // Draws the whole bitmap with its top left at (x, y).
-    void DrawBitmap(int x, int y, const CBitmap& bitmap);
 
     // Text, in the selected font and the text colour.
     BOOL TextOut(int x, int y, const CString& text);
@@ -108,7 +88,6 @@ public:
     int DrawText(LPCTSTR text, int count, LPRECT rect, UINT format);
     CSize GetTextExtent(const CString& text) const;
     CSize GetTextExtent(LPCTSTR text, int count) const;
-    CSize GetOutputTextExtent(const CString& text) const { return GetTextExtent(text); }
     BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
 
     // gdi::BitmapHolder: the bitmap selected here is being deleted.
@@ -128,8 +107,6 @@ private:
         COLORREF textColor = 0;
         COLORREF bkColor = RGB(255, 255, 255);
         int bkMode = OPAQUE;
-        UINT textAlign = TA_TOP | TA_LEFT;
-        CPoint position;
     };
 
     QPainter* target();
@@ -141,7 +118,6 @@ private:
     void resetState();
 
     State m_state;
-    std::vector<State> m_saved;
     QPainter* m_painter = nullptr;
     std::unique_ptr<QPainter> m_ownPainter;
     const QWidget* m_window = nullptr;

@@ -63,9 +63,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
         afx::setWidgetText(w, QString::fromStdString(value));
 }
 
-namespace {
-template <class Int>
-void exchangeInt(CDataExchange* pDX, int nIDC, Int& value, bool isSigned)
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
 {
     QWidget* w = pDX->PrepareEditCtrl(nIDC);
     if (!pDX->m_bSaveAndValidate) {
@@ -77,16 +75,12 @@ void exchangeInt(CDataExchange* pDX, int nIDC, Int& value, bool isSigned)
     bool ok = false;
     const QString text = afx::widgetText(w).trimmed();
     const qlonglong v = text.toLongLong(&ok);
-    if (!ok || (!isSigned && v < 0) || v < std::numeric_limits<Int>::min() || v > std::numeric_limits<Int>::max()) {
+    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
         AfxMessageBox(AfxFrameworkString(AFX_IDP_PARSE_INT), MB_OK | MB_ICONEXCLAMATION, AFX_IDP_PARSE_INT);
         pDX->Fail();
     }
-    value = static_cast<Int>(v);
+    value = static_cast<int>(v);
 }
-} // namespace
-
-void DDX_Text(CDataExchange* pDX, int nIDC, int& value) { exchangeInt(pDX, nIDC, value, true); }
-void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) { exchangeInt(pDX, nIDC, value, false); }
 
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
 {
@@ -132,13 +126,4 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)
     }
     if (QWidget* w = pDX->m_pDlgWnd->GetDlgItemWidget(pDX->m_idLastControl))
         afx::setTypingLimit(w, nChars);
-}
-
-void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
-{
-    if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
-        return;
-    CString text = AfxFormatString2(AfxFrameworkString(AFX_IDP_PARSE_INT_RANGE), std::to_string(minVal), std::to_string(maxVal));
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, AFX_IDP_PARSE_INT_RANGE);
-    pDX->Fail();
 }

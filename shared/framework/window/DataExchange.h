@@ -35,14 +35,12 @@ public:
 
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
-void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value);
 // Check box state: 0 clear, 1 ticked, 2 indeterminate.
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 // Binds the control to rControl (once): it then paints and handles it.
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 // Checks the length (saving) or sets the field's typing limit (showing).
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
-void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 
 // Characters (not bytes) in a UTF-8 string.
 int AfxCharCount(const CString& s);

@@ -161,12 +161,6 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::OnClose() { SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
 
-void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
-{
-    if (pWndCtrl && pWndCtrl->GetSafeWidget())
-        pWndCtrl->GetSafeWidget()->setFocus(Qt::OtherFocusReason);
-}
-
 namespace {
 // The next (or previous) control of the dialog in tab order that takes the focus.
 void moveFocus(QWidget* dialog, bool forward)
@@ -189,12 +183,6 @@ void CDialog::NextDlgCtrl()
 {
     if (GetSafeWidget())
         moveFocus(GetSafeWidget(), true);
-}
-
-void CDialog::PrevDlgCtrl()
-{
-    if (GetSafeWidget())
-        moveFocus(GetSafeWidget(), false);
 }
 
 UINT CDialog::GetDefID() const

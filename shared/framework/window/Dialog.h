@@ -42,9 +42,7 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
 
-    void GotoDlgCtrl(CWnd* pWndCtrl);
     void NextDlgCtrl();
-    void PrevDlgCtrl();
     // The default button's id (BS_DEFPUSHBUTTON), else IDOK.
     UINT GetDefID() const;
 

@@ -3,7 +3,7 @@
 // CEdit: an edit field (QLineEdit, or QTextEdit for ES_MULTILINE).
 // Notifications to the parent: EN_UPDATE then EN_CHANGE on every text
 // change (also a program's SetWindowText of a different text), EN_SETFOCUS,
-// EN_KILLFOCUS. The typing limit (SetLimitText, DDV_MaxChars) stops typing
+// EN_KILLFOCUS. The typing limit (DDV_MaxChars) stops typing
 // and pasting beyond it but never cuts a text the program sets, like the
 // platform's limit.
 #include "window/Wnd.h"
@@ -11,16 +11,5 @@
 class CEdit : public CWnd {
     DECLARE_DYNCREATE(CEdit)
 public:
-    void SetLimitText(UINT nMax);
-    void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
     UINT GetLimitText() const;
-    void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
-    void GetSel(int& nStartChar, int& nEndChar) const;
-    void ReplaceSel(const CString& text, BOOL bCanUndo = FALSE);
-    BOOL SetReadOnly(BOOL bReadOnly = TRUE);
-    void Clear();
-    void Copy();
-    void Cut();
-    void Paste();
-    BOOL Undo();
 };

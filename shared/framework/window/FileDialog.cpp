@@ -116,7 +116,3 @@ int CFileDialog::DoModal()
     m_path = path.toStdString();
     return IDOK;
 }
-
-CString CFileDialog::GetFileName() const { return QFileInfo(QString::fromStdString(m_path)).fileName().toStdString(); }
-CString CFileDialog::GetFileExt() const { return QFileInfo(QString::fromStdString(m_path)).suffix().toStdString(); }
-CString CFileDialog::GetFileTitle() const { return QFileInfo(QString::fromStdString(m_path)).completeBaseName().toStdString(); }

@@ -16,10 +16,8 @@
 
 class CWnd;
 
-constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
-constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
 struct FileChooserRequest {
@@ -45,9 +43,6 @@ public:
     // IDOK with a chosen path, IDCANCEL otherwise.
     int DoModal();
     CString GetPathName() const { return m_path; }
-    CString GetFileName() const;
-    CString GetFileExt() const;
-    CString GetFileTitle() const;
 
     FileChooserRequest m_request;
 

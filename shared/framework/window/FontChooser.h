@@ -53,10 +53,7 @@ public:
     virtual int DoModal(); // IDOK or IDCANCEL
 
     COLORREF GetColor() const { return m_cf.rgbColors; }
-    CString GetFaceName() const { return m_cf.lpLogFont->lfFaceName; }
     int GetSize() const { return m_cf.iPointSize; }
-    BOOL IsBold() const { return m_cf.lpLogFont->lfWeight >= FW_BOLD; }
-    BOOL IsItalic() const { return m_cf.lpLogFont->lfItalic != 0; }
 
     CHOOSEFONT m_cf;
     LOGFONT m_lf;

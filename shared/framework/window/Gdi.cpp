@@ -345,11 +345,6 @@ BOOL DeleteObject(HGDIOBJ object)
     return TRUE;
 }
 
-UINT GetObjectType(HGDIOBJ object)
-{
-    return object ? static_cast<UINT>(object->type) : 0;
-}
-
 HPEN CreatePen(int style, int width, COLORREF color)
 {
     if (style < PS_SOLID || style > PS_INSIDEFRAME)
@@ -360,15 +355,6 @@ HPEN CreatePen(int style, int width, COLORREF color)
 HBRUSH CreateSolidBrush(COLORREF color)
 {
     return makeBrush(BS_SOLID, color, Qt::SolidPattern);
-}
-
-HBRUSH CreateHatchBrush(int hatch, COLORREF color)
-{
-    static const Qt::BrushStyle styles[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
-                                            Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-    if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS)
-        return nullptr;
-    return makeBrush(BS_HATCHED, color, styles[hatch]);
 }
 
 HFONT CreateFontIndirect(const LOGFONT* lf)
@@ -422,23 +408,6 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
     auto* r = new gdi::Region;
     if (count >= 3)
         r->region = QRegion(polygon, fillMode == ALTERNATE ? Qt::OddEvenFill : Qt::WindingFill);
-    return r;
-}
-
-HRGN CreateRectRgn(int left, int top, int right, int bottom)
-{
-    auto* r = new gdi::Region;
-    r->region = QRegion(CRect(std::min(left, right), std::min(top, bottom), std::max(left, right),
-                              std::max(top, bottom)).toQRect());
-    return r;
-}
-
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom)
-{
-    auto* r = new gdi::Region;
-    r->region = QRegion(CRect(std::min(left, right), std::min(top, bottom), std::max(left, right),
-                              std::max(top, bottom)).toQRect(),
-                        QRegion::Ellipse);
     return r;
 }
 

@@ -182,7 +182,6 @@ constexpr UINT OBJ_BRUSH = 2;
 constexpr UINT OBJ_PAL = 5;
 constexpr UINT OBJ_FONT = 6;
 constexpr UINT OBJ_BITMAP = 7;
-constexpr UINT OBJ_REGION = 8;
 
 // Stock objects.
 constexpr int WHITE_BRUSH = 0;
@@ -191,7 +190,6 @@ constexpr int GRAY_BRUSH = 2;
 constexpr int DKGRAY_BRUSH = 3;
 constexpr int BLACK_BRUSH = 4;
 constexpr int NULL_BRUSH = 5;
-constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 constexpr int WHITE_PEN = 6;
 constexpr int BLACK_PEN = 7;
 constexpr int NULL_PEN = 8;
@@ -216,27 +214,13 @@ constexpr int PS_INSIDEFRAME = 6;
 // Brush styles and hatches.
 constexpr UINT BS_SOLID = 0;
 constexpr UINT BS_NULL = 1;
-constexpr UINT BS_HOLLOW = BS_NULL;
-constexpr UINT BS_HATCHED = 2;
-constexpr int HS_HORIZONTAL = 0;
-constexpr int HS_VERTICAL = 1;
-constexpr int HS_FDIAGONAL = 2;
-constexpr int HS_BDIAGONAL = 3;
-constexpr int HS_CROSS = 4;
-constexpr int HS_DIAGCROSS = 5;
 
 // Font weights, qualities, pitch and family.
-constexpr int FW_DONTCARE = 0;
-constexpr int FW_THIN = 100;
-constexpr int FW_LIGHT = 300;
 constexpr int FW_NORMAL = 400;
-constexpr int FW_MEDIUM = 500;
 constexpr int FW_SEMIBOLD = 600;
 constexpr int FW_BOLD = 700;
-constexpr int FW_HEAVY = 900;
 constexpr BYTE ANSI_CHARSET = 0;
 constexpr BYTE DEFAULT_CHARSET = 1;
-constexpr BYTE RUSSIAN_CHARSET = 204;
 constexpr BYTE OUT_DEFAULT_PRECIS = 0;
 constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
 constexpr BYTE DEFAULT_QUALITY = 0;
@@ -255,30 +239,9 @@ constexpr BYTE FF_DECORATIVE = 0x50;
 // Region fill modes.
 constexpr int ALTERNATE = 1;
 constexpr int WINDING = 2;
-// Region kinds returned by region operations.
-constexpr int ERROR_REGION = 0;
-constexpr int NULLREGION = 1;
-constexpr int SIMPLEREGION = 2;
-constexpr int COMPLEXREGION = 3;
-constexpr int RGN_AND = 1;
-constexpr int RGN_OR = 2;
-constexpr int RGN_XOR = 3;
-constexpr int RGN_DIFF = 4;
-constexpr int RGN_COPY = 5;
-
 // Background modes.
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
-
-// Text alignment (TextOut).
-constexpr UINT TA_NOUPDATECP = 0;
-constexpr UINT TA_UPDATECP = 1;
-constexpr UINT TA_LEFT = 0;
-constexpr UINT TA_RIGHT = 2;
-constexpr UINT TA_CENTER = 6;
-constexpr UINT TA_TOP = 0;
-constexpr UINT TA_BOTTOM = 8;
-constexpr UINT TA_BASELINE = 24;
 
 // DrawText formats.
 constexpr UINT DT_TOP = 0x0;
@@ -290,13 +253,11 @@ constexpr UINT DT_BOTTOM = 0x8;
 constexpr UINT DT_WORDBREAK = 0x10;
 constexpr UINT DT_SINGLELINE = 0x20;
 constexpr UINT DT_EXPANDTABS = 0x40;
-constexpr UINT DT_TABSTOP = 0x80;
 constexpr UINT DT_NOCLIP = 0x100;
 constexpr UINT DT_EXTERNALLEADING = 0x200;
 constexpr UINT DT_CALCRECT = 0x400;
 constexpr UINT DT_NOPREFIX = 0x800;
 constexpr UINT DT_HIDEPREFIX = 0x100000;
-constexpr UINT DT_PREFIXONLY = 0x200000;
 
 // Raster operations (BitBlt).
 constexpr DWORD SRCCOPY = 0x00CC0020;
@@ -309,22 +270,9 @@ constexpr DWORD DSTINVERT = 0x00550009;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
 
-// Device capabilities.
-constexpr int HORZRES = 8;
-constexpr int VERTRES = 10;
-constexpr int BITSPIXEL = 12;
-constexpr int PLANES = 14;
-constexpr int NUMCOLORS = 24;
-constexpr int RASTERCAPS = 38;
-constexpr int LOGPIXELSX = 88;
-constexpr int LOGPIXELSY = 90;
-constexpr int SIZEPALETTE = 104;
-constexpr int RC_PALETTE = 0x0100;
-
 // System colours (GetSysColor), taken from the application's Qt palette.
 constexpr int COLOR_SCROLLBAR = 0;
 constexpr int COLOR_BACKGROUND = 1;
-constexpr int COLOR_DESKTOP = COLOR_BACKGROUND;
 constexpr int COLOR_ACTIVECAPTION = 2;
 constexpr int COLOR_INACTIVECAPTION = 3;
 constexpr int COLOR_MENU = 4;
@@ -339,16 +287,11 @@ constexpr int COLOR_APPWORKSPACE = 12;
 constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_BTNFACE = 15;
-constexpr int COLOR_3DFACE = COLOR_BTNFACE;
 constexpr int COLOR_BTNSHADOW = 16;
-constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
 constexpr int COLOR_GRAYTEXT = 17;
 constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
 constexpr int COLOR_BTNHIGHLIGHT = 20;
-constexpr int COLOR_3DHIGHLIGHT = COLOR_BTNHIGHLIGHT;
-constexpr int COLOR_3DHILIGHT = COLOR_BTNHIGHLIGHT;
-constexpr int COLOR_BTNHILIGHT = COLOR_BTNHIGHLIGHT;
 constexpr int COLOR_3DDKSHADOW = 21;
 constexpr int COLOR_3DLIGHT = 22;
 constexpr int COLOR_INFOTEXT = 23;
@@ -365,18 +308,14 @@ COLORREF GetSysColor(int index);
 // successful no-op, as on the platform.
 HGDIOBJ GetStockObject(int object);
 BOOL DeleteObject(HGDIOBJ object);
-UINT GetObjectType(HGDIOBJ object);
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
-HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 HFONT CreateFontIndirect(const LOGFONT* lf);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                  DWORD quality, DWORD pitchAndFamily, LPCTSTR faceName);
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
-HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 // A device bitmap holding a copy of the image (converted to 32-bit RGB); no
 // platform counterpart: packed DIBs are parsed by their users.
 HBITMAP CreateBitmapFromImage(const QImage& image);

@@ -64,21 +64,6 @@ BOOL CGdiObject::DeleteObject()
     return ::DeleteObject(object);
 }
 
-BOOL CGdiObject::CreateStockObject(int object)
-{
-    return Attach(::GetStockObject(object));
-}
-
-int CGdiObject::GetObject(int size, void* out) const
-{
-    return ::GetObject(m_hObject, size, out);
-}
-
-UINT CGdiObject::GetObjectType() const
-{
-    return ::GetObjectType(m_hObject);
-}
-
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ object)
 {
     return wrapperFor(object);
@@ -101,16 +86,6 @@ BOOL CBrush::CreateSolidBrush(COLORREF color)
     return Attach(::CreateSolidBrush(color));
 }
 
-BOOL CBrush::CreateHatchBrush(int hatch, COLORREF color)
-{
-    return Attach(::CreateHatchBrush(hatch, color));
-}
-
-BOOL CBrush::CreateSysColorBrush(int index)
-{
-    return Attach(::CreateSolidBrush(::GetSysColor(index)));
-}
-
 CBrush* CBrush::FromHandle(HBRUSH brush)
 {
     return static_cast<CBrush*>(wrapperFor(brush));
@@ -129,23 +104,6 @@ BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, i
 {
     return Attach(::CreateFont(height, width, escapement, orientation, weight, italic, underline, strikeOut,
                                charSet, outPrecision, clipPrecision, quality, pitchAndFamily, faceName));
-}
-
-BOOL CFont::CreatePointFont(int pointSizeTenths, LPCTSTR faceName)
-{
-    qreal dpi = 96.0;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::primaryScreen())
-        dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
-    LOGFONT lf;
-    lf.lfHeight = -qRound(pointSizeTenths / 10.0 * dpi / 72.0);
-    if (faceName)
-        qstrncpy(lf.lfFaceName, faceName, LF_FACESIZE);
-    return CreateFontIndirect(&lf);
-}
-
-int CFont::GetLogFont(LOGFONT* out) const
-{
-    return ::GetObject(m_hObject, sizeof(LOGFONT), out);
 }
 
 QFont CFont::qFont() const
@@ -205,76 +163,14 @@ BOOL CRgn::CreatePolygonRgn(const POINT* points, int count, int fillMode)
     return Attach(::CreatePolygonRgn(points, count, fillMode));
 }
 
-BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom)
-{
-    return Attach(::CreateRectRgn(left, top, right, bottom));
-}
-
-BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect)
-{
-    return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : FALSE;
-}
-
-BOOL CRgn::CreateEllipticRgn(int left, int top, int right, int bottom)
-{
-    return Attach(::CreateEllipticRgn(left, top, right, bottom));
-}
-
-namespace {
-int regionKind(const QRegion& r)
-{
-    if (r.isEmpty())
-        return NULLREGION;
-    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-} // namespace
-
-int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode)
-{
-    if (!m_hObject || !a || !a->m_hObject)
-        return ERROR_REGION;
-    const QRegion ra = a->region();
-    QRegion result;
-    if (mode == RGN_COPY) {
-        result = ra;
-    } else {
-        if (!b || !b->m_hObject)
-            return ERROR_REGION;
-        const QRegion rb = b->region();
-        switch (mode) {
-        case RGN_AND: result = ra & rb; break;
-        case RGN_OR: result = ra | rb; break;
-        case RGN_XOR: result = ra ^ rb; break;
-        case RGN_DIFF: result = ra - rb; break;
-        default: return ERROR_REGION;
-        }
-    }
-    static_cast<HRGN>(m_hObject)->region = result;
-    return regionKind(result);
-}
-
 BOOL CRgn::PtInRegion(int x, int y) const
 {
     return region().contains(QPoint(x, y)) ? TRUE : FALSE;
 }
 
-int CRgn::GetRgnBox(LPRECT out) const
-{
-    if (!m_hObject || !out)
-        return ERROR_REGION;
-    const QRegion r = region();
-    *out = r.isEmpty() ? CRect() : CRect(r.boundingRect());
-    return regionKind(r);
-}
-
 QRegion CRgn::region() const
 {
     return m_hObject ? static_cast<HRGN>(m_hObject)->region : QRegion();
-}
-
-CRgn* CRgn::FromHandle(HRGN region)
-{
-    return static_cast<CRgn*>(wrapperFor(region));
 }
 
 // Palettes

@@ -20,9 +20,6 @@ public:
     HGDIOBJ Detach();
     // Frees the handle (a stock handle is only let go).
     BOOL DeleteObject();
-    BOOL CreateStockObject(int object);
-    int GetObject(int size, void* out) const;
-    UINT GetObjectType() const;
 
     static CGdiObject* FromHandle(HGDIOBJ object);
 
@@ -50,10 +47,7 @@ class CBrush : public CGdiObject {
 public:
     CBrush() = default;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
-    CBrush(int hatch, COLORREF color) { CreateHatchBrush(hatch, color); }
     BOOL CreateSolidBrush(COLORREF color);
-    BOOL CreateHatchBrush(int hatch, COLORREF color);
-    BOOL CreateSysColorBrush(int index);
     operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
     static CBrush* FromHandle(HBRUSH brush);
 };
@@ -65,8 +59,6 @@ public:
                     BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
                     BYTE quality, BYTE pitchAndFamily, LPCTSTR faceName);
     // Height in tenths of a point at the screen's logical resolution.
-    BOOL CreatePointFont(int pointSizeTenths, LPCTSTR faceName);
-    int GetLogFont(LOGFONT* out) const;
     operator HFONT() const { return static_cast<HFONT>(m_hObject); }
     // The Qt font this handle draws with (an empty QFont without a handle).
     QFont qFont() const;
@@ -90,17 +82,11 @@ public:
 class CRgn : public CGdiObject {
 public:
     BOOL CreatePolygonRgn(const POINT* points, int count, int fillMode);
-    BOOL CreateRectRgn(int left, int top, int right, int bottom);
-    BOOL CreateRectRgnIndirect(LPCRECT rect);
-    BOOL CreateEllipticRgn(int left, int top, int right, int bottom);
-    int CombineRgn(const CRgn* a, const CRgn* b, int mode);
     BOOL PtInRegion(int x, int y) const;
     BOOL PtInRegion(CPoint p) const { return PtInRegion(p.x, p.y); }
-    int GetRgnBox(LPRECT out) const;
     operator HRGN() const { return static_cast<HRGN>(m_hObject); }
     // The area (an empty region without a handle), e.g. for QWidget::setMask.
     QRegion region() const;
-    static CRgn* FromHandle(HRGN region);
 };
 
 class CPalette : public CGdiObject {

@@ -54,7 +54,6 @@ public:
     int SetItemData(int nIndex, std::uintptr_t data);
 
     int GetItemHeight(int nIndex) const;
-    int SetItemHeight(int nIndex, UINT cyItemHeight);
     int GetItemRect(int nIndex, CRect* lpRect) const;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

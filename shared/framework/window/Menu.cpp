@@ -5,8 +5,6 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
-#include <QTimer>
 
 #include "window/GdiObjects.h"
 #include "window/Messages.h"
@@ -17,10 +15,7 @@ namespace {
 constexpr const char* kId = "afxCommand";
 constexpr const char* kCheckPicture = "afxCheckPicture";
 constexpr const char* kChecked = "afxChecked";
-CMenu::PopupHook g_popupHook = nullptr;
 } // namespace
-
-void CMenu::SetPopupHook(PopupHook hook) { g_popupHook = hook; }
 
 CMenu::CMenu() = default;
 
@@ -126,18 +121,6 @@ CMenu* CMenu::GetSubMenu(int nPos) const
     return m_subMenus.back().get();
 }
 
-UINT CMenu::GetMenuItemCount() const { return (m_menu || m_bar) ? static_cast<UINT>(Actions().size()) : static_cast<UINT>(-1); }
-
-UINT CMenu::GetMenuItemID(int nPos) const
-{
-    QAction* a = ActionAt(nPos);
-    if (!a)
-        return static_cast<UINT>(-1);
-    if (a->menu())
-        return static_cast<UINT>(-1);
-    return a->isSeparator() ? 0 : ActionId(a);
-}
-
 std::vector<QAction*> CMenu::commandActions() const
 {
     std::vector<QAction*> out;
@@ -201,27 +184,6 @@ UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable)
     return previous;
 }
 
-UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const
-{
-    QAction* a = ItemAction(nID, nFlags);
-    if (!a)
-        return static_cast<UINT>(-1);
-    UINT s = a->isEnabled() ? MF_ENABLED : MF_GRAYED;
-    if (a->property(kChecked).toBool() || a->isChecked())
-        s |= MF_CHECKED;
-    if (a->isSeparator())
-        s |= MF_SEPARATOR;
-    if (a->menu())
-        s |= MF_POPUP;
-    return s;
-}
-
-CString CMenu::GetMenuString(UINT nID, UINT nFlags) const
-{
-    QAction* a = ItemAction(nID, nFlags);
-    return a ? a->text().toStdString() : CString();
-}
-
 BOOL CMenu::SetMenuItemBitmaps(UINT nPosition, UINT nFlags, const CBitmap*, const CBitmap* pBmpChecked)
 {
     QAction* a = ItemAction(nPosition, nFlags);
@@ -273,31 +235,10 @@ BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT nIDNewItem, const CStri
     return TRUE;
 }
 
-BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags)
-{
-    QAction* a = ItemAction(nPosition, nFlags);
-    if (!a)
-        return FALSE;
-    if (auto* w = qobject_cast<QWidget*>(a->parent()); w && !a->menu())
-        w->removeAction(a), delete a;
-    else if (m_menu)
-        m_menu->removeAction(a);
-    else if (m_bar)
-        m_bar->removeAction(a);
-    return TRUE;
-}
-
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const void*)
 {
     if (!m_menu)
         return FALSE;
-    if (g_popupHook) {
-        QPointer<QMenu> shown(m_menu);
-        QTimer::singleShot(0, m_menu, [shown] {
-            if (shown)
-                g_popupHook(shown.data());
-        });
-    }
     QAction* chosen = m_menu->exec(QPoint(x, y));
     const UINT id = ActionId(chosen);
     if (nFlags & TPM_RETURNCMD)

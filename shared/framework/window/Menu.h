@@ -32,11 +32,7 @@ constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_UNCHECKED = 0x0000;
 constexpr UINT MF_CHECKED = 0x0008;
-constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_SEPARATOR = 0x0800;
-constexpr UINT MF_POPUP = 0x0010;
-constexpr UINT TPM_LEFTALIGN = 0x0000;
-constexpr UINT TPM_LEFTBUTTON = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 
@@ -57,26 +53,17 @@ public:
 
     // Sub-menu at a position, or nullptr; owned by this menu.
     CMenu* GetSubMenu(int nPos) const;
-    UINT GetMenuItemCount() const;
     // Command id at a position; -1 for a popup, 0 for a separator.
-    UINT GetMenuItemID(int nPos) const;
     UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
     UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
-    UINT GetMenuState(UINT nID, UINT nFlags) const;
-    CString GetMenuString(UINT nID, UINT nFlags) const;
     BOOL SetMenuItemBitmaps(UINT nPosition, UINT nFlags, const CBitmap* pBmpUnchecked, const CBitmap* pBmpChecked);
     BOOL ModifyMenuText(UINT nPosition, UINT nFlags, const CString& text);
     BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT nIDNewItem, const CString& text);
-    BOOL DeleteMenu(UINT nPosition, UINT nFlags);
 
     // Shows the menu at (x, y) (screen) and runs it until it closes; then
     // sends the chosen command to pWnd as WM_COMMAND and returns TRUE when
     // an item was chosen. With TPM_RETURNCMD returns the chosen id instead.
     BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const void* lpRect = nullptr);
-
-    // Test hook: called with the Qt menu once it is shown, instead of a person.
-    using PopupHook = void (*)(QMenu* menu);
-    static void SetPopupHook(PopupHook hook);
 
     QMenu* menu() const { return m_menu; }
     QMenuBar* menuBar() const { return m_bar; }

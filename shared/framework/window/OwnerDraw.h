@@ -13,11 +13,8 @@
 #include "window/Gdi.h"
 
 // Control types.
-constexpr UINT ODT_MENU = 1;
 constexpr UINT ODT_LISTBOX = 2;
-constexpr UINT ODT_COMBOBOX = 3;
 constexpr UINT ODT_BUTTON = 4;
-constexpr UINT ODT_STATIC = 5;
 
 // Item actions.
 constexpr UINT ODA_DRAWENTIRE = 0x1;
@@ -26,9 +23,7 @@ constexpr UINT ODA_FOCUS = 0x4;
 
 // Item states.
 constexpr UINT ODS_SELECTED = 0x1;
-constexpr UINT ODS_GRAYED = 0x2;
 constexpr UINT ODS_DISABLED = 0x4;
-constexpr UINT ODS_CHECKED = 0x8;
 constexpr UINT ODS_FOCUS = 0x10;
 
 struct DRAWITEMSTRUCT {

@@ -238,13 +238,6 @@ CString OwnerDrawListBox::text(int index) const
     return s;
 }
 
-int OwnerDrawListBox::textLength(int index) const
-{
-    if (index < 0 || index >= m_items.size())
-        return LB_ERR;
-    return static_cast<int>(m_items.text(index).size());
-}
-
 ULONG_PTR OwnerDrawListBox::itemData(int index) const
 {
     if (index < 0 || index >= m_items.size())
@@ -281,16 +274,6 @@ int OwnerDrawListBox::itemHeight(int index) const
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
     return heightOf(index);
-}
-
-int OwnerDrawListBox::setItemHeight(int index, int height)
-{
-    if (index < 0 || index >= m_items.size() || height <= 0)
-        return LB_ERR;
-    m_items.setHeight(index, height);
-    invalidateFrom(index);
-    updateScrollRange();
-    return 0;
 }
 
 // Measuring

@@ -46,7 +46,6 @@ public:
     UINT controlId() const { return m_controlId; }
     // LBS_SORT: addString places items in order.
     void setSorted(bool sorted);
-    bool isSorted() const { return m_sorted; }
     // LBS_OWNERDRAWVARIABLE: each item is measured when first needed;
     // otherwise every item has the standard height.
     void setVariableHeight(bool variable) { m_variableHeight = variable; }
@@ -67,7 +66,6 @@ public:
     // LB_GETTEXT / LB_GETTEXTLEN (bytes of UTF-8)
     int getText(int index, CString& text) const;
     CString text(int index) const;
-    int textLength(int index) const;
     // LB_GETITEMDATA / LB_SETITEMDATA
     ULONG_PTR itemData(int index) const;
     int setItemData(int index, ULONG_PTR data);
@@ -88,7 +86,6 @@ public:
     int caretIndex() const { return m_caret; }
     // LB_GETITEMHEIGHT / LB_SETITEMHEIGHT
     int itemHeight(int index) const;
-    int setItemHeight(int index, int height);
     // LB_GETITEMRECT, in client (viewport) coordinates. Far from the page,
     // unmeasured items count with the standard height.
     int itemRect(int index, CRect* rect) const;

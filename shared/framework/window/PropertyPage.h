@@ -44,7 +44,6 @@ public:
     // The tab's caption: pszTitle with PSP_USETITLE, else the template's.
     CString GetCaption() const;
     // Marks the page changed (the sheet's Apply step); the programs never do.
-    void SetModified(BOOL bChanged = TRUE) { m_bModified = bChanged; }
     BOOL IsModified() const { return m_bModified; }
 
     // CPropertyPage

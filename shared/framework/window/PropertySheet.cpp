@@ -88,8 +88,6 @@ CPropertyPage* CPropertySheet::GetPage(int nPage) const
 
 CPropertyPage* CPropertySheet::GetActivePage() const { return GetPage(m_nActive); }
 
-int CPropertySheet::GetActiveIndex() const { return m_nActive; }
-
 INT_PTR CPropertySheet::DoModal()
 {
     if (m_pages.empty() || GetSafeWidget())

@@ -25,7 +25,6 @@ public:
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CPropertyPage* GetPage(int nPage) const;
     CPropertyPage* GetActivePage() const;
-    int GetActiveIndex() const;
     // Shows the tab of page nPage (creating the page); FALSE when the current
     // page refuses to be left.
     BOOL SetActivePage(int nPage);

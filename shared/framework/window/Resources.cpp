@@ -319,11 +319,6 @@ int MulDiv(int number, int numerator, int denominator)
 int AfxDluToPixelsX(int dlu) { return MulDiv(dlu, 6, 4); }
 int AfxDluToPixelsY(int dlu) { return MulDiv(dlu, 13, 8); }
 
-CRect AfxMapDialogRect(const CRect& dlu)
-{
-    return {AfxDluToPixelsX(dlu.left), AfxDluToPixelsY(dlu.top), AfxDluToPixelsX(dlu.right), AfxDluToPixelsY(dlu.bottom)};
-}
-
 QFont AfxDialogFont(const CString& faceName, int pointSize)
 {
     QString face = QString::fromStdString(faceName);

@@ -106,7 +106,6 @@ std::optional<DWORD> AfxStyleFromName(const CString& name);
 // Dialog units -> pixels (base units 6 x 13, rounded like MulDiv).
 int AfxDluToPixelsX(int dlu);
 int AfxDluToPixelsY(int dlu);
-CRect AfxMapDialogRect(const CRect& dlu);
 int MulDiv(int number, int numerator, int denominator);
 
 // The font for a template's face and point size: "MS Sans Serif" 8 is

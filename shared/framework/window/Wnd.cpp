@@ -136,12 +136,6 @@ void CWnd::OnWidgetDestroyed()
     PostNcDestroy();
 }
 
-BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
-{
-    QWidget* w = pParent ? pParent->GetDlgItemWidget(static_cast<int>(nID)) : nullptr;
-    return w && SubclassWindow(w);
-}
-
 BOOL CWnd::SubclassWindow(QWidget* w) { return Attach(w, Ownership::Borrowed); }
 
 void CWnd::PreSubclassWindow() {}
@@ -231,13 +225,6 @@ CWnd* CWnd::GetParent() const
     return nullptr;
 }
 
-CWnd* CWnd::GetTopLevelParent() const
-{
-    if (!m_pWidget)
-        return nullptr;
-    return FromWidget(m_pWidget->window());
-}
-
 DWORD CWnd::GetStyle() const
 {
     if (!m_pWidget)
@@ -246,24 +233,6 @@ DWORD CWnd::GetStyle() const
     s = m_pWidget->isVisible() ? (s | WS_VISIBLE) : (s & ~WS_VISIBLE);
     s = m_pWidget->isEnabled() ? (s & ~WS_DISABLED) : (s | WS_DISABLED);
     return s;
-}
-
-DWORD CWnd::GetExStyle() const { return m_pWidget ? afx::widgetExStyle(m_pWidget) : 0; }
-
-void CWnd::SetStyleBits(DWORD style, DWORD exStyle)
-{
-    if (m_pWidget) {
-        m_pWidget->setProperty(afx::kStyle, static_cast<uint>(style));
-        m_pWidget->setProperty(afx::kExStyle, static_cast<uint>(exStyle));
-    }
-}
-
-BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd)
-{
-    if (!m_pWidget)
-        return FALSE;
-    SetStyleBits((afx::widgetStyle(m_pWidget) & ~dwRemove) | dwAdd, GetExStyle());
-    return TRUE;
 }
 
 void CWnd::SetWindowText(const CString& text)
@@ -282,8 +251,6 @@ CString CWnd::GetWindowText() const
 {
     return m_pWidget ? afx::widgetText(m_pWidget).toStdString() : CString();
 }
-
-int CWnd::GetWindowTextLength() const { return static_cast<int>(GetWindowText().size()); }
 
 void CWnd::SetDlgItemText(int nID, const CString& text)
 {
@@ -401,14 +368,6 @@ void CWnd::ApplyWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT 
         w->activateWindow();
 }
 
-void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
-{
-    if (m_pWidget)
-        ApplyWindowPos(nullptr, x, y, nWidth, nHeight, SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
-}
-
-void CWnd::MoveWindow(const CRect& r, BOOL bRepaint) { MoveWindow(r.left, r.top, r.Width(), r.Height(), bRepaint); }
-
 void CWnd::CenterWindow(CWnd* pAlternateOwner)
 {
     if (!m_pWidget)
@@ -447,19 +406,6 @@ BOOL CWnd::SetForegroundWindow()
 
 void CWnd::Invalidate(BOOL) { if (m_pWidget) m_pWidget->update(); }
 
-void CWnd::InvalidateRect(const CRect* pRect, BOOL)
-{
-    if (!m_pWidget)
-        return;
-    if (pRect)
-        m_pWidget->update(pRect->toQRect());
-    else
-        m_pWidget->update();
-}
-
-void CWnd::UpdateWindow() { if (m_pWidget) m_pWidget->repaint(); }
-void CWnd::RedrawWindow() { UpdateWindow(); }
-
 void CWnd::GetClientRect(CRect* pRect) const
 {
     // A scrolled control's client area is its viewport, inside frame and bars.
@@ -477,39 +423,10 @@ void CWnd::GetClientRect(CRect* pRect) const
     *pRect = client ? CRect(0, 0, client->width(), client->height()) : CRect();
 }
 
-void CWnd::GetWindowRect(CRect* pRect) const
-{
-    if (!m_pWidget) {
-        *pRect = CRect();
-        return;
-    }
-    if (m_pWidget->isWindow()) {
-        *pRect = CRect(m_pWidget->frameGeometry());
-    } else {
-        const QPoint g = m_pWidget->mapToGlobal(QPoint(0, 0));
-        *pRect = CRect(g.x(), g.y(), g.x() + m_pWidget->width(), g.y() + m_pWidget->height());
-    }
-}
-
-void CWnd::ClientToScreen(CPoint* p) const
-{
-    if (m_pWidget)
-        *p = CPoint(m_pWidget->mapToGlobal(p->toQPoint()));
-}
-
 void CWnd::ScreenToClient(CPoint* p) const
 {
     if (m_pWidget)
         *p = CPoint(m_pWidget->mapFromGlobal(p->toQPoint()));
-}
-
-void CWnd::ScreenToClient(CRect* r) const
-{
-    CPoint tl = r->TopLeft();
-    CPoint br = r->BottomRight();
-    ScreenToClient(&tl);
-    ScreenToClient(&br);
-    *r = CRect(tl.x, tl.y, br.x, br.y);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -540,12 +457,6 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
         },
         Qt::QueuedConnection);
     return TRUE;
-}
-
-LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CWnd* w = GetDlgItem(nID);
-    return w ? w->SendMessage(message, wParam, lParam) : 0;
 }
 
 void CWnd::Default() { m_bDefault = true; }

@@ -19,8 +19,8 @@
 // a notification code (EN_UPDATE, EN_CHANGE, EN_SETFOCUS, BN_CLICKED,
 // LBN_SELCHANGE, ...), which reach the parent's OnCmdMsg.
 //
-// Showing, hiding, moving and sizing through ShowWindow / SetWindowPos /
-// MoveWindow deliver WM_WINDOWPOSCHANGED (with SWP_SHOWWINDOW or
+// Showing, hiding, moving and sizing through ShowWindow / SetWindowPos
+// deliver WM_WINDOWPOSCHANGED (with SWP_SHOWWINDOW or
 // SWP_HIDEWINDOW) before the change takes effect on screen, so a handler
 // that hides the window during a show leaves it hidden without a flash.
 #include <memory>
@@ -53,8 +53,6 @@ public:
     // Attaches to w; an Owned widget is deleted with this object.
     BOOL Attach(QWidget* w, Ownership ownership = Ownership::Borrowed);
     QWidget* Detach();
-    // Attaches to the child nID of pParent (replacing a temporary object).
-    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     BOOL SubclassWindow(QWidget* w);
     QWidget* UnsubclassWindow() { return Detach(); }
     // Called once attached, before any message arrives.
@@ -77,17 +75,12 @@ public:
     QWidget* GetDlgItemWidget(int nID) const;
     // The nearest ancestor widget that has a CWnd.
     CWnd* GetParent() const;
-    CWnd* GetTopLevelParent() const;
     DWORD GetStyle() const;
-    DWORD GetExStyle() const;
-    void SetStyleBits(DWORD style, DWORD exStyle);
-    BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd);
 
     // ---- text, state, focus -----------------------------------------------
     void SetWindowText(const CString& text);
     void GetWindowText(CString& text) const;
     CString GetWindowText() const;
-    int GetWindowTextLength() const;
     void SetDlgItemText(int nID, const CString& text);
     CString GetDlgItemText(int nID) const;
     BOOL EnableWindow(BOOL bEnable = TRUE);
@@ -98,20 +91,12 @@ public:
     static CWnd* GetFocus();
     BOOL SetForegroundWindow();
     void Invalidate(BOOL bErase = TRUE);
-    void InvalidateRect(const CRect* pRect, BOOL bErase = TRUE);
-    void UpdateWindow();
-    void RedrawWindow();
 
     // ---- geometry ----------------------------------------------------------
     void GetClientRect(CRect* pRect) const;
-    void GetWindowRect(CRect* pRect) const; // screen coordinates
-    void ClientToScreen(CPoint* p) const;
     void ScreenToClient(CPoint* p) const;
-    void ScreenToClient(CRect* r) const;
     // pWndInsertAfter: nullptr, &wndTop, &wndBottom, &wndTopMost, &wndNoTopMost.
     BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
-    void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
-    void MoveWindow(const CRect& rect, BOOL bRepaint = TRUE);
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
 
     // ---- messages ----------------------------------------------------------
@@ -119,7 +104,6 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Queues it for the event loop.
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Lets the current message's event go on to Qt's own processing.
     void Default();
 
@@ -145,26 +129,17 @@ public:
     // The widget is going away (WM_DESTROY has been sent).
     virtual void PostNcDestroy() {}
 
-    // The message being dispatched (inside a handler), or nullptr.
-    const CMessage* GetCurrentMessage() const { return m_pCurrentMsg; }
-
 protected:
     // Default handlers; each lets the event go on to Qt.
     int OnCreate(LPCREATESTRUCT) { return 0; }
-    void OnDestroy() { Default(); }
     void OnPaint() { Default(); }
     void OnClose() { Default(); }
-    void OnSize(UINT, int, int) { Default(); }
     void OnActivate(UINT, CWnd*, BOOL) { Default(); }
     void OnShowWindow(BOOL, UINT) { Default(); }
     void OnWindowPosChanged(WINDOWPOS*) { Default(); }
-    void OnSetFocus(CWnd*) { Default(); }
-    void OnKillFocus(CWnd*) { Default(); }
     void OnMouseMove(UINT, CPoint) { Default(); }
     void OnLButtonDown(UINT, CPoint) { Default(); }
     void OnLButtonUp(UINT, CPoint) { Default(); }
-    void OnLButtonDblClk(UINT, CPoint) { Default(); }
-    void OnRButtonDown(UINT, CPoint) { Default(); }
     void OnRButtonUp(UINT, CPoint) { Default(); }
     LRESULT OnNcHitTest(CPoint) { Default(); return HTCLIENT; }
     BOOL OnSetCursor(CWnd*, UINT, UINT) { Default(); return FALSE; }

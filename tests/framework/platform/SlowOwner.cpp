@@ -2,7 +2,9 @@
 // each request for text is answered with "late" after the number of
 // milliseconds given as its first argument, and then it prints "answered".
 // TARGETS is answered at once; with "secret" as the second argument they
-// list the password managers' hint, whose answer is then "secret".
+// list the password managers' hint, whose answer is then "secret". With
+// "retake" it takes CLIPBOARD anew on each request for text, just before it
+// answers, as a program copying the same text again and again may.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,7 @@ int main(int argc, char** argv)
 {
     const int delayMs = argc > 1 ? std::atoi(argv[1]) : 0;
     const bool secret = argc > 2 && std::strcmp(argv[2], "secret") == 0;
+    const bool retake = argc > 2 && std::strcmp(argv[2], "retake") == 0;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 2;
@@ -38,7 +41,8 @@ int main(int argc, char** argv)
     const xcb_atom_t hint = intern(c, "x-kde-passwordManagerHint");
     const xcb_atom_t targets = intern(c, "TARGETS");
     const xcb_atom_t utf8 = intern(c, "UTF8_STRING");
-    xcb_set_selection_owner(c, window, intern(c, "CLIPBOARD"), XCB_CURRENT_TIME);
+    const xcb_atom_t clipboard = intern(c, "CLIPBOARD");
+    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
     xcb_flush(c);
     std::printf("owned\n");
     std::fflush(stdout);
@@ -80,6 +84,8 @@ int main(int argc, char** argv)
             return 0;
         if (pending && Clock::now() >= due) {
             pending = false;
+            if (retake)
+                xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
             const char text[] = "late";
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, request.target, 8,
                 strlen(text), text);

@@ -262,6 +262,16 @@ TEST_P(SlowOwnerTest, TextArrivesOnlyWithinTheTimeOut)
 INSTANTIATE_TEST_SUITE_P(Owners, SlowOwnerTest,
     testing::Values(OwnerCase{300, true}, OwnerCase{Clipboard::TimeoutMs + 300, false}));
 
+// An owner that copies its text again at each request, the moment the fetch
+// under way would end: the fetch is finished, not replaced for ever.
+TEST_F(ClipboardTest, OwnerCopyingAgainWhileAskedStillHandsOverItsText)
+{
+    QProcess* owner = server().Launch(QStringLiteral(SLOW_OWNER), {QStringLiteral("0"), QStringLiteral("retake")});
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(received(1)) << "the text never arrived";
+    EXPECT_EQ(m_texts.first(), QStringLiteral("late"));
+}
+
 // A password manager marks its copy secret: it is never handed on.
 TEST_F(ClipboardTest, CopyMarkedSecretIsNeverReported)
 {

@@ -23,14 +23,6 @@ void DummyLockKeys::SetCapsLock(bool on)
     emit changed();
 }
 
-void DummyLockKeys::SetNumLock(bool on)
-{
-    if (m_num == on)
-        return;
-    m_num = on;
-    emit changed();
-}
-
 NotifyIconData* FakeNotificationArea::find(const NotifyIconData& data)
 {
     for (NotifyIconData& icon : m_icons)

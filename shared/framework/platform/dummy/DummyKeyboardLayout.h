@@ -16,7 +16,6 @@ public:
     int LockedGroup() const override { return m_locked; }
     std::vector<QString> GroupLayouts() const override { return m_groups; }
 
-    void SetLockedGroup(int group) { m_locked = group; }
     // Every identifier passed to Activate, in order.
     const std::vector<HKL>& Requests() const { return m_requests; }
 

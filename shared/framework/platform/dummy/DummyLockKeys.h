@@ -14,7 +14,6 @@ public:
 
     // Emit changed() when the value differs.
     void SetCapsLock(bool on);
-    void SetNumLock(bool on);
 
 private:
     bool m_caps = false;

@@ -22,12 +22,10 @@ public:
     bool Modify(const NotifyIconData& data) override;
     bool Delete(const NotifyIconData& data) override;
     bool HostPresent() const override { return m_hostPresent; }
-    void SetHostPresent(bool present) { m_hostPresent = present; }
 
     // The answer for later calls of message.
     void SetResult(DWORD message, bool result);
     const std::vector<Call>& Calls() const { return m_calls; }
-    void ClearCalls() { m_calls.clear(); }
     // The icons added and not deleted.
     const std::vector<NotifyIconData>& Icons() const { return m_icons; }
 

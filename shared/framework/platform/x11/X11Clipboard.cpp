@@ -29,7 +29,7 @@ X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection, Selection sel
     if (selection == Selection::primary) {
         m_rest.setSingleShot(true);
         m_rest.setInterval(SelectionRestMs);
-        connect(&m_rest, &QTimer::timeout, this, [this] { fetch(m_restingTime); });
+        connect(&m_rest, &QTimer::timeout, this, [this] { fetch(m_resting.owner, m_resting.time); });
     }
     m_utf8 = m_connection->atom("UTF8_STRING");
     m_incr = m_connection->atom("INCR");
@@ -40,7 +40,10 @@ X11Clipboard::X11Clipboard(std::shared_ptr<Connection> connection, Selection sel
     m_secretHint = m_connection->atom("x-kde-passwordManagerHint");
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(TimeoutMs);
-    connect(&m_deadline, &QTimer::timeout, this, &X11Clipboard::abandon);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        abandon();
+        startPending();
+    });
 }
 
 X11Clipboard::~X11Clipboard()
@@ -106,23 +109,41 @@ void X11Clipboard::onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time)
         return;
     m_lastOwner = owner;
     m_lastTime = time;
-    // Whatever was being fetched is no longer the clipboard's content.
+    // The same owner copying again while it is asked will still answer: that
+    // fetch ends first and the new one follows. Replaced each time, a fetch
+    // from an owner that copies again whenever it is asked would never end.
+    if (m_fetch && owner != XCB_NONE && owner == m_fetch->owner) {
+        m_pending = Change{owner, time};
+        return;
+    }
+    // Another owner: whatever was being fetched is no longer the clipboard's content.
+    m_pending.reset();
     abandon();
     m_rest.stop();
     if (owner == XCB_NONE)
         return;
     if (m_rest.interval() > 0) {
-        m_restingTime = time;
+        m_resting = Change{owner, time};
         m_rest.start();
         return;
     }
-    fetch(time);
+    fetch(owner, time);
 }
 
-void X11Clipboard::fetch(xcb_timestamp_t time)
+void X11Clipboard::startPending()
+{
+    if (!m_pending || m_fetch)
+        return;
+    const Change change = *m_pending;
+    m_pending.reset();
+    fetch(change.owner, change.time);
+}
+
+void X11Clipboard::fetch(xcb_window_t owner, xcb_timestamp_t time)
 {
     xcb_connection_t* c = m_connection->xcb();
     Fetch fetch;
+    fetch.owner = owner;
     fetch.window = xcb_generate_id(c);
     fetch.time = time;
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -294,6 +315,7 @@ void X11Clipboard::finish(bool deliver)
     m_fetch.reset();
     xcb_destroy_window(m_connection->xcb(), fetch.window);
     m_connection->flush();
+    startPending();
     if (!deliver || fetch.data.isEmpty())
         return;
     const bool latin1 = fetch.type == XCB_ATOM_STRING;

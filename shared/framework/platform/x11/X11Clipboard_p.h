@@ -13,8 +13,9 @@
 // answer beyond Clipboard::MaxTextBytes (announced, or reached) is given up
 // without reading the rest: its chunks are deleted unread, so that the owner
 // finishes and goes on serving others. An
-// owner silent for Clipboard::TimeoutMs is given up; a newer change replaces
-// the fetch under way. Requestor windows are never reused, so a late answer
+// owner silent for Clipboard::TimeoutMs is given up; a change to another
+// owner replaces the fetch under way, while the same owner copying again
+// waits for it (that owner still answers), so a fetch always ends. Requestor windows are never reused, so a late answer
 // to a fetch given up cannot mix into the next one; they are destroyed
 // RetireMs after being given up.
 #include <QByteArray>
@@ -45,6 +46,7 @@ protected:
 
 private:
     struct Fetch {
+        xcb_window_t owner = 0;
         xcb_window_t window = 0;
         xcb_timestamp_t time = 0;
         xcb_atom_t target = 0;
@@ -58,7 +60,9 @@ private:
     void onEvent(const xcb_generic_event_t& event);
     void onOwnerChanged(xcb_window_t owner, xcb_timestamp_t time);
     // Starts reading what the owner since time holds.
-    void fetch(xcb_timestamp_t time);
+    void fetch(xcb_window_t owner, xcb_timestamp_t time);
+    // Starts the change that waited for the fetch under way, if any.
+    void startPending();
     void onSelectionNotify(xcb_atom_t property);
     void onPropertyNewValue();
     // Gives the text up, letting an incremental owner finish.
@@ -91,11 +95,16 @@ private:
     xcb_timestamp_t m_lastTime = 0;
     static constexpr int RetireMs = 30000;
 
+    struct Change {
+        xcb_window_t owner = 0;
+        xcb_timestamp_t time = 0;
+    };
     std::optional<Fetch> m_fetch;
+    std::optional<Change> m_pending; // the same owner copied again during m_fetch
     std::vector<xcb_window_t> m_retired;
     QTimer m_deadline;
     QTimer m_rest; // PRIMARY: the owner change waiting to rest
-    xcb_timestamp_t m_restingTime = 0;
+    Change m_resting;
 };
 
 } // namespace platform::x11
