@@ -6,7 +6,8 @@
 #
 #   scripts/run-headless.sh <prefix> [word]
 #
-# The word defaults to the first key of the dictionary named by the settings.
+# The word defaults to the first term (in alphabetical order) of the
+# dictionary named by the settings, as dictionary-terms prints them.
 set -euo pipefail
 prefix=$1
 word=${2:-}
@@ -60,24 +61,13 @@ editor_shot="$shots/editor.png"
 import -window root "$editor_shot"
 echo "run: screenshot of the editor: $editor_shot"
 
-# The word to copy: the first key of the configured dictionary (read once
+# The word to copy: the first term of the configured dictionary (read once
 # the editor shows, so that a first start has set the user up).
 if [ -z "$word" ]; then
   settings=${XDG_CONFIG_HOME:-$HOME/.config}/personal-dictionary/registry.reg
   dic=$(sed -n 's/^"DefaultDocument"="\(.*\)"\r\{0,1\}$/\1/p' "$settings" 2>/dev/null | head -1 || true)
   if [ -n "$dic" ] && [ -f "$dic" ]; then
-    word=$(python3 - "$dic" <<'PY'
-import struct, sys
-b = open(sys.argv[1], "rb").read()
-n = struct.unpack_from("<H", b)[0]
-at = 6 if n == 0xFFFF else 2
-if len(b) > at:
-    l = b[at]; at += 1
-    if l == 0xFF:
-        l = struct.unpack_from("<H", b, at)[0]; at += 2
-    print(b[at:at + l].decode("cp1251"))
-PY
-)
+    word=$("$prefix/bin/dictionary-terms" --keys "$dic" | head -1)
   fi
 fi
 

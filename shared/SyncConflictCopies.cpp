@@ -1,11 +1,14 @@
 #include "SyncConflictCopies.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 #include "DictionaryFile.h"
 
@@ -26,6 +29,18 @@ std::vector<CString> SyncConflictCopies::Find(const CString& path)
 
 bool SyncConflictCopies::Merge(const CString& path, CMapStringToString& terms)
 {
+    // Adding, removing or renaming an entry changes the folder's own times;
+    // they tick coarsely, so a folder changed within the last second is
+    // always listed again.
+    struct stat folder {};
+    const CString dir = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    if (::stat(dir.c_str(), &folder) == 0) {
+        const long long stamp = static_cast<long long>(folder.st_mtim.tv_sec) * 1'000'000'000 + folder.st_mtim.tv_nsec;
+        const long long now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+        if (stamp == m_folderStamp && now - stamp > 1'000'000'000)
+            return false;
+        m_folderStamp = stamp;
+    }
     bool changed = false;
     for (const CString& copy : Find(path)) {
         auto known = [&](const std::vector<CString>& list) { return std::find(list.begin(), list.end(), copy) != list.end(); };
