@@ -159,6 +159,11 @@ bool TermLookup::Better(const CString& a, const CString& b) const
 
 void TermLookup::Index(const CString& term)
 {
+    // The common case, without building strings: an ASCII term is named by
+    // its fold or its key form unless a capital follows its first character.
+    if (isAscii(term)
+        && std::none_of(term.begin() + (term.empty() ? 0 : 1), term.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return;
     const CString fold = folded(term);
     if (term == fold || term == capitalised(fold))
         return; // FindFolded names it directly
@@ -175,6 +180,5 @@ void TermLookup::Added(const CString& term)
 void TermLookup::Rebuild()
 {
     m_irregular.clear();
-    for (const auto& [term, translation] : m_terms)
-        Index(term);
+    m_terms.ForEachKey([this](const CString& term) { Index(term); });
 }

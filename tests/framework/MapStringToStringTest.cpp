@@ -98,6 +98,9 @@ TEST(MapStringToString, RandomOperationsMatchAModel)
     }
     EXPECT_EQ(viaRange, model);
     EXPECT_EQ(map.GetKeys(), iterated) << "the keys alone, in the same order";
+    std::vector<CString> visited;
+    map.ForEachKey([&](const CString& key) { visited.push_back(key); });
+    EXPECT_EQ(visited, iterated) << "visited from one buffer, in the same order";
 
     CMapStringToString copy = map;
     EXPECT_EQ(contents(copy), model);

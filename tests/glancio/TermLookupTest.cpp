@@ -25,7 +25,7 @@ protected:
     TermLookupTest()
     {
         for (const char* term : {"Apple", "Apple,", "ice cream", "Cat", "house", "Run", "iPhone", "IPHONE", "nato",
-                                 "NATO", "Nato", "Яблоко"})
+                                 "NATO", "Nato", "Яблоко", "Éclair"})
             m_terms[term] = "перевод";
     }
 
@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, TermLookupFind, testing::Values(
     FindCase{"phraseTitleCase", "Ice Cream", TermMatch{"ice cream", folded}},
     FindCase{"cleanedThenFolded", "ICE CREAM!", TermMatch{"ice cream", folded}},
     FindCase{"cyrillicCase", "ЯБЛОКО", TermMatch{"Яблоко", folded}},
+    FindCase{"caseOfATermStoredInUtf16", "ÉCLAIR", TermMatch{"Éclair", folded}},
     FindCase{"keyFormWinsATie", "iphone", TermMatch{"IPHONE", folded}},
     FindCase{"collationOrderBreaksATie", "nAtO", TermMatch{"Nato", folded}},
     FindCase{"plural", "apples", TermMatch{"Apple", stem}},

@@ -507,6 +507,21 @@ std::vector<CString> CMapStringToString::GetKeys() const
     return keys;
 }
 
+void CMapStringToString::ForEachKey(const std::function<void(const CString& key)>& visit) const
+{
+    CString key;
+    for (const Node& node : d->entries) {
+        const Stored stored = node.key();
+        if (stored.wide) {
+            key = TextEncoding::Utf16LeToUtf8(stored.bytes);
+        } else {
+            key.clear();
+            TextEncoding::AppendCp1251AsUtf8(stored.bytes, key);
+        }
+        visit(key);
+    }
+}
+
 CString CMapStringToString::ValueAt(std::size_t index) const
 {
     return decode(d->entries[index].value());

@@ -19,6 +19,7 @@
 // key was absent). Callers that merge their own changes into a newer copy of
 // the data read it back; the map itself does nothing with it.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -72,6 +73,9 @@ public:
     POSITION GetStartPosition() const;
     // The keys alone, in iteration order (no value is decoded).
     std::vector<CString> GetKeys() const;
+    // Calls visit with each key in iteration order, from one buffer that is
+    // reused: nothing is allocated per key. The map must not change meanwhile.
+    void ForEachKey(const std::function<void(const CString& key)>& visit) const;
     void GetNextAssoc(POSITION& pos, CString& key, CString& value) const;
 
     // Stores the map, or loads entries into it (adding to what it holds,
