@@ -177,17 +177,33 @@ TEST_F(GlancioDlgTest, ShapeAndColours)
     });
 }
 
-TEST_F(GlancioDlgTest, EnterInTheTranslationFieldEndsWithOkAndEscWithCancel)
+// A key in the translation field ends the popup's loop with its result.
+struct EndKey {
+    const char* name;
+    Qt::Key key;
+    int result;
+};
+
+void PrintTo(const EndKey& row, std::ostream* os) { *os << row.name; }
+
+class GlancioDlgEndKeyTest : public GlancioDlgTest, public testing::WithParamInterface<EndKey> {};
+
+TEST_P(GlancioDlgEndKeyTest, KeyInTheTranslationFieldEndsThePopup)
 {
     EXPECT_EQ(run([&] {
                   clickTray();
                   ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
                   QWidget* field = probe.item(IDC_TRANSLATION);
                   field->setFocus();
-                  QTest::keyClick(field, Qt::Key_Return);
+                  QTest::keyClick(field, GetParam().key);
               }),
-              IDOK);
+              GetParam().result);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, GlancioDlgEndKeyTest,
+                         testing::Values(EndKey{"EnterEndsWithOk", Qt::Key_Return, IDOK},
+                                         EndKey{"EscCancels", Qt::Key_Escape, IDCANCEL}),
+                         [](const testing::TestParamInfo<EndKey>& info) { return std::string(info.param.name); });
 
 TEST_F(GlancioDlgTest, EnterKeepsATypedTranslationAndEndsAsBeforeWithoutOne)
 {
@@ -216,18 +232,6 @@ TEST_F(GlancioDlgTest, EnterKeepsATypedTranslationAndEndsAsBeforeWithoutOne)
     CString stored;
     EXPECT_TRUE(other.m_terms.Lookup("Pear", stored)) << "the word typed is kept for the shutdown write";
     EXPECT_EQ(stored, "груша");
-}
-
-TEST_F(GlancioDlgTest, EscInTheTranslationFieldCancels)
-{
-    EXPECT_EQ(run([&] {
-                  clickTray();
-                  ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
-                  QWidget* field = probe.item(IDC_TRANSLATION);
-                  field->setFocus();
-                  QTest::keyClick(field, Qt::Key_Escape);
-              }),
-              IDCANCEL);
 }
 
 TEST_F(GlancioDlgTest, TranslationFieldGettingTheFocusSwitchesToRussian)
