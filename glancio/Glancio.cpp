@@ -7,6 +7,7 @@
 #include "UserSetup.h"
 #include "platform/InstanceChannel.h"
 #include "platform/KeyboardLayout.h"
+#include "window/WinThread.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -15,6 +16,9 @@
 // A user's first start creates what an installation leaves to each user,
 // before the store looks for it.
 [[maybe_unused]] static const bool s_firstStart = UserSetup::runOnFirstStart();
+// The store's warnings wait for the application's dialogs, so --help and
+// --version, which end before those exist, print only their own text.
+[[maybe_unused]] static const bool s_boxesWait = (AfxInstallMessageBoxSink(), true);
 CRegistrySettings theSettings;
 CGlancioApp theApp;
 extern const HKL g_hklRussian = 0x04190419; // language 0x0419, layout 0x0419

@@ -272,13 +272,14 @@ QString SpyTest::typedText()
 
 void SpyTest::focusOtherWindow()
 {
-    if (!other || other->state() == QProcess::NotRunning) {
+    if (!other || other->state() == QProcess::NotRunning)
         other = x.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+40+40"), QStringLiteral("another program")});
-        waitFor([&] { return !x.findWindows(QStringLiteral("^xmessage$")).isEmpty(); });
-    }
-    const QStringList ids = x.findWindows(QStringLiteral("^xmessage$"));
-    if (ids.isEmpty())
-        return;
+    // A loaded machine may take many seconds to start it and map its window.
+    QStringList ids;
+    ASSERT_TRUE(waitFor([&] {
+        ids = x.findWindows(QStringLiteral("^xmessage$"));
+        return !ids.isEmpty();
+    }, 60s)) << "xmessage's window never showed";
     const WindowGeometry g = x.geometry(ids.first());
     x.click(g.x + g.width / 2, g.y + 8);
 }

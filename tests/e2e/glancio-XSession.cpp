@@ -169,7 +169,8 @@ bool XSession::startTrayHost()
                           QStringLiteral("0x303030")});
         if (m_trayer->state() != QProcess::Running)
             return false;
-        if (waitFor([&] { return !findWindowsByClass(QStringLiteral("^trayer$")).isEmpty(); }, 4s))
+        // Long enough for a loaded machine: a restart only helps a panel that stays unmapped.
+        if (waitFor([&] { return !findWindowsByClass(QStringLiteral("^trayer$")).isEmpty(); }, 15s))
             return true;
     }
     return false;

@@ -19,7 +19,9 @@ namespace e2e {
 using namespace std::chrono_literals;
 
 // Polls cond until it holds or the deadline passes, keeping Qt's events flowing.
-bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds deadline = 10s);
+// The default deadline allows for a machine loaded by parallel test runs; it
+// only bounds a failure, a condition that holds ends the wait at once.
+bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds deadline = 30s);
 
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;

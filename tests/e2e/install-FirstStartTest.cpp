@@ -99,6 +99,8 @@ TEST_F(FirstStart, AskingForHelpOrTheVersionWritesNothing)
             ASSERT_TRUE(p.waitForFinished(20000));
             EXPECT_EQ(p.exitCode(), 0);
             EXPECT_FALSE(p.readAllStandardOutput().isEmpty());
+            // No settings file yet: the store's warnings are not for these.
+            EXPECT_EQ(p.readAllStandardError().toStdString(), "");
         }
     }
     EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("config"))));
