@@ -84,13 +84,14 @@ in_root "apt-get update -qq && apt-get install -y -q --no-install-recommends /tm
 log "apt pulled $(grep -c '^Setting up ' "$work/install.log") packages, see $work/install.log"
 
 missing=0
-for file in /usr/bin/dictionary /usr/bin/Glancio /usr/bin/dictionary-setup \
+for file in /usr/bin/dictionary /usr/bin/Glancio /usr/bin/dictionary-setup /usr/bin/dictionary-terms \
   /usr/libexec/personal-dictionary/clipboard-relay \
   /usr/share/applications/personal-dictionary.desktop /usr/share/applications/glancio.desktop \
   /usr/share/mime/packages/personal-dictionary.xml \
   /usr/share/metainfo/local.personaldictionary.dictionary.metainfo.xml \
   /usr/share/dictionary/dictionary.html \
   /usr/share/man/man1/dictionary.1.gz /usr/share/man/man1/Glancio.1.gz /usr/share/man/man1/dictionary-setup.1.gz \
+  /usr/share/man/man1/dictionary-terms.1.gz \
   /usr/share/icons/hicolor/scalable/apps/personal-dictionary.svg /usr/share/icons/hicolor/scalable/apps/glancio.svg \
   /usr/share/icons/hicolor/scalable/mimetypes/application-x-personal-dictionary.svg; do
   [ -e "$root$file" ] || { log "missing: $file"; missing=1; }

@@ -7,54 +7,45 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "DictionaryFile.h"
+#include "core/CommandLine.h"
 #include "core/Exceptions.h"
 #include "core/MapStringToString.h"
 
 namespace {
 
-int usage(bool asked)
-{
-    std::fprintf(asked ? stdout : stderr,
-                 "Usage: dictionary-terms [--keys] FILE\n"
-                 "Prints the terms of the dictionary FILE, one \"term<TAB>translation\" line\n"
-                 "each, in alphabetical order.\n"
-                 "\n"
-                 "Options:\n"
-                 "      --keys     print the terms only\n"
-                 "  -h, --help     display this help and exit\n");
-    return asked ? 0 : 2;
-}
+const CommandLineSyntax kSyntax{
+    "dictionary-terms", "[--keys] FILE",
+    "Prints the terms of the dictionary FILE, one \"term<TAB>translation\" line\n"
+    "each, in alphabetical order.",
+    {{"keys", "print the terms only"}},
+    1};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    bool keysOnly = false;
-    QString path;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--keys"))
-            keysOnly = true;
-        else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h"))
-            return usage(true);
-        else if (path.isEmpty() && !args[i].startsWith(QLatin1Char('-')))
-            path = args[i];
-        else
-            return usage(false);
+    const CommandLine line = ParseCommandLine(kSyntax, argc, argv, PROGRAM_VERSION);
+    if (line.exitStatus)
+        return *line.exitStatus;
+    if (line.operands.empty()) {
+        std::fprintf(stderr, "Usage: dictionary-terms %s\nTry 'dictionary-terms --help' for more information.\n",
+                     kSyntax.usage.c_str());
+        return 2;
     }
-    if (path.isEmpty())
-        return usage(false);
+    const bool keysOnly = line.has("keys");
+    const std::string& path = line.operands.front();
+    QCoreApplication app(argc, argv);
 
     CMapStringToString terms;
     try {
-        LoadTermFile(path.toStdString(), terms);
+        LoadTermFile(path, terms);
     } catch (const CException& e) {
-        std::fprintf(stderr, "dictionary-terms: %s: %s\n", qPrintable(path), e.what());
+        std::fprintf(stderr, "dictionary-terms: %s: %s\n", path.c_str(), e.what());
         return 1;
     }
     std::vector<std::pair<QString, CString>> rows;

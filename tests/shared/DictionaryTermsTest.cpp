@@ -50,6 +50,21 @@ TEST(DictionaryTerms, AFileItCannotReadIsAnErrorOnItsErrorOutput)
     const CommandRun noFile = terms({});
     EXPECT_EQ(noFile.exitCode, 2);
     EXPECT_TRUE(noFile.err.startsWith("Usage: dictionary-terms")) << noFile.err.toStdString();
+
+    // An option it does not know is never taken for a file name.
+    const CommandRun unknown = terms({QStringLiteral("--bogus")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.out.isEmpty());
+}
+
+TEST(DictionaryTerms, AnswersHelpAndVersionOnItsOutput)
+{
+    const CommandRun help = terms({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: dictionary-terms [--keys] FILE\n")) << help.out.toStdString();
+    const CommandRun version = terms({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("dictionary-terms ")) << version.out.toStdString();
 }
 
 } // namespace

@@ -159,13 +159,14 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesSetupCommandAndUninstall)
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
-    QStringList files = {"bin/dictionary", "bin/Glancio", "bin/dictionary-setup",
+    QStringList files = {"bin/dictionary", "bin/Glancio", "bin/dictionary-setup", "bin/dictionary-terms",
                          "libexec/personal-dictionary/clipboard-relay",
                          "share/mime/packages/personal-dictionary.xml",
                          "share/applications/personal-dictionary.desktop", "share/applications/glancio.desktop",
                          "share/metainfo/local.personaldictionary.dictionary.metainfo.xml",
                          "share/dictionary/dictionary.html", "share/man/man1/dictionary.1",
-                         "share/man/man1/Glancio.1", "share/man/man1/dictionary-setup.1"};
+                         "share/man/man1/Glancio.1", "share/man/man1/dictionary-setup.1",
+                         "share/man/man1/dictionary-terms.1"};
     const QStringList icons = {"apps/personal-dictionary", "apps/glancio", "mimetypes/application-x-personal-dictionary"};
     for (const QString& icon : icons) {
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
