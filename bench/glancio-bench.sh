@@ -5,6 +5,8 @@
 #    repaint), median and worst of 20 copies, at 1,000 and 1,000,000 terms,
 #    for a word found exactly, one found through punctuation and case, and one
 #    found through an English stem;
+#  - at 1,000,000 terms in add-word mode, unknown words with a translation
+#    suggested by the installed dictd dictionaries and without one;
 #  - spy start to ready (its first copy shown);
 #  - resident memory idle (Hunspell loaded) and after the 60 lookups;
 #  - one add-word write at 1,000,000 terms against writing the same bytes to a
@@ -106,6 +108,14 @@ run_size() { # n
   echo -n "punctuation+case: "; "$probe" 20 "${cased[@]}" | tail -1
   echo -n "stem:           "; "$probe" 20 "${stems[@]}" | tail -1
   echo "resident memory after 60 lookups: $(( $(rss_kb $spy) / 1024 )) MB"
+  if [ "$n" -ge 1000000 ]; then
+    # Words the dictionary lacks, in add-word mode: with a translation that the
+    # installed dictd dictionaries suggest (FreeDict), and without one.
+    XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+      timeout 10 "$glancio" --add-word-mode >/dev/null 2>&1 || true
+    echo -n "unknown, suggested: "; "$probe" 20 water apple sick zebra abroad | tail -1
+    echo -n "unknown, none:      "; "$probe" 20 qwzx vbnmk zzyzx plokij ytrewq | tail -1
+  fi
   kill "$spy" 2>/dev/null || true
   wait "$spy" 2>/dev/null || true
 }
