@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QThread>
 
 namespace e2e {
 namespace {
@@ -42,7 +41,8 @@ TEST_F(GlancioWithEditor, WordAddedByTheSpyIsInTheFileAndInTheEditorStartedAfter
     ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
     const WindowGeometry g = popupGeometry();
     x.click(g.x + 195, g.y + 70);
-    QThread::msleep(200);
+    // The typed keys follow the click to the field once the popup has the keyboard.
+    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == x.findWindows(QStringLiteral("^Glancio Book$")).value(0); }));
     x.type(QStringLiteral("груша"));
     x.click(g.x + 253, g.y + 14);
     ASSERT_TRUE(waitFor([&] { return fileTerms().count("Pear") == 1; })) << "written at once";

@@ -7,7 +7,6 @@
 #include "glancio-SpyFixture.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <memory>
 
 #include "DictionaryFile.h"
@@ -73,7 +72,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << "add-word mode shows an unknown word";
         const WindowGeometry g = popupGeometry();
         x.click(g.x + 195, g.y + 70); // the translation field
-        QThread::msleep(200);
+        // The typed keys follow the click to the field once the popup has the keyboard.
+    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == x.findWindows(QStringLiteral("^Glancio Book$")).value(0); }));
         x.type(translation);
         x.click(g.x + 253, g.y + 14); // the add button
     }
