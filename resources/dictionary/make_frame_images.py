@@ -249,9 +249,9 @@ def ico(canvases):
 
 def main():
     pictures = [rows(a, 17, 15) for a in (NEW, OPEN, SAVE, ABOUT)]
-    open('bitmap128.bmp', 'wb').write(bmp4(strip(*pictures)))
-    open('bitmap174.bmp', 'wb').write(bmp4(rows(CHECK, 15, 15)))
-    for name, draw in (('icon128.ico', app_icon), ('icon129.ico', doc_icon)):
+    open('Toolbar.bmp', 'wb').write(bmp4(strip(*pictures)))
+    open('MenuCheck.bmp', 'wb').write(bmp4(rows(CHECK, 15, 15)))
+    for name, draw in (('Dictionary.ico', app_icon), ('Document.ico', doc_icon)):
         big = draw(32)
         open(name, 'wb').write(ico([draw(16), big, big.doubled()]))
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the settings sheet's tab icons as 16-colour ICO files.
 
-icon177.ico, the program page: a sheet of paper with a blue "A" over a red
+ProgramPage.ico, the program page: a sheet of paper with a blue "A" over a red
 bar (the dictionary file, the term font and its colour); 32 x 32 and 16 x 16.
-icon175.ico, the start-up page: a monitor whose screen shows a green start
+StartupPage.ico, the start-up page: a monitor whose screen shows a green start
 arrow; 32 x 32. Both use the 16 standard colours, 4 bits per pixel, with an
 AND mask for transparency. Python standard library only, deterministic.
 
@@ -83,8 +83,8 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     out = sys.argv[1]
-    write_icon(os.path.join(out, 'icon177.ico'), program_scene, [32, 16])
-    write_icon(os.path.join(out, 'icon175.ico'), startup_scene, [32])
+    write_icon(os.path.join(out, 'ProgramPage.ico'), program_scene, [32, 16])
+    write_icon(os.path.join(out, 'StartupPage.ico'), startup_scene, [32])
 
 
 if __name__ == '__main__':
