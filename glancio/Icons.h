@@ -2,6 +2,6 @@
 
 // The program's icon resources (<root>/icon/<id>.ico), loaded once and kept
 // for the whole run; nullptr for an icon that does not exist.
-#include "TrayShell.h"
+#include "platform/TrayShell.h"
 
 HICON LoadIconResource(UINT id);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "window/Messages.h"
+
 CTaskBarIcon* CTaskBarIcon::s_pFirstIcon = nullptr;
 BOOL CTaskBarIcon::s_bClassRegistered = FALSE;
 UINT CTaskBarIcon::s_uNotifyMessage = 0;
@@ -17,13 +19,13 @@ struct MouseEvent {
 
 // Each mouse event of the icon calls exactly one handler.
 constexpr MouseEvent kMouseEvents[] = {
-    {0x0200 /* WM_MOUSEMOVE */, &CTaskBarIcon::OnIconMouseMove},
-    {0x0201 /* WM_LBUTTONDOWN */, &CTaskBarIcon::OnIconLButtonDown},
-    {0x0202 /* WM_LBUTTONUP */, &CTaskBarIcon::OnIconLButtonUp},
-    {0x0204 /* WM_RBUTTONDOWN */, &CTaskBarIcon::OnIconRButtonDown},
-    {0x0205 /* WM_RBUTTONUP */, &CTaskBarIcon::OnIconRButtonUp},
-    {0x0203 /* WM_LBUTTONDBLCLK */, &CTaskBarIcon::OnIconLButtonDblClk},
-    {0x0206 /* WM_RBUTTONDBLCLK */, &CTaskBarIcon::OnIconRButtonDblClk},
+    {WM_MOUSEMOVE, &CTaskBarIcon::OnIconMouseMove},
+    {WM_LBUTTONDOWN, &CTaskBarIcon::OnIconLButtonDown},
+    {WM_LBUTTONUP, &CTaskBarIcon::OnIconLButtonUp},
+    {WM_RBUTTONDOWN, &CTaskBarIcon::OnIconRButtonDown},
+    {WM_RBUTTONUP, &CTaskBarIcon::OnIconRButtonUp},
+    {WM_LBUTTONDBLCLK, &CTaskBarIcon::OnIconLButtonDblClk},
+    {WM_RBUTTONDBLCLK, &CTaskBarIcon::OnIconRButtonDblClk},
 };
 
 } // namespace

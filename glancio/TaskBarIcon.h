@@ -4,7 +4,7 @@
 // virtual handlers. Each instance owns a hidden window that receives the
 // notification area's callback message; a process-wide list maps a hidden
 // window back to its instance.
-#include "TrayShell.h"
+#include "platform/TrayShell.h"
 
 class CTaskBarIcon {
 public:

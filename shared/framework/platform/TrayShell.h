@@ -10,6 +10,7 @@
 
 #include "core/String.h"
 #include "core/Types.h"
+#include "platform/NotificationArea.h"
 
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
@@ -37,12 +38,12 @@ struct WNDCLASSA {
     const char* lpszClassName = nullptr;
 };
 
-constexpr DWORD NIM_ADD = 0;
-constexpr DWORD NIM_MODIFY = 1;
-constexpr DWORD NIM_DELETE = 2;
-constexpr UINT NIF_MESSAGE = 0x1;
-constexpr UINT NIF_ICON = 0x2;
-constexpr UINT NIF_TIP = 0x4;
+using platform::NIF_ICON;
+using platform::NIF_MESSAGE;
+using platform::NIF_TIP;
+using platform::NIM_ADD;
+using platform::NIM_DELETE;
+using platform::NIM_MODIFY;
 constexpr DWORD NOTIFYICONDATA_SIZE = 88; // the size the structure has on the original platform
 
 struct NOTIFYICONDATA {

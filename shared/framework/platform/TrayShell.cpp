@@ -1,4 +1,4 @@
-#include "TrayShell.h"
+#include "platform/TrayShell.h"
 
 #include "platform/NotificationArea.h"
 
