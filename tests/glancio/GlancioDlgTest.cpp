@@ -438,7 +438,7 @@ TEST_F(GlancioDlgTest, UnknownWordFillsTheHiddenFieldsAndShowsOnlyInAddWordMode)
 {
     run([&] {
         fake.clipboard.InjectText(QStringLiteral("pear"));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.word() == "Pear"; }, 2000)) << "the lookup ran";
         EXPECT_FALSE(visible());
         EXPECT_EQ(probe.word(), "Pear");
         EXPECT_EQ(probe.shownText(IDC_WORD), "Pear") << "the hidden fields are updated";
