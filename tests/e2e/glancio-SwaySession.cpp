@@ -182,13 +182,7 @@ QProcess* SwaySession::start(const QString& program, const QStringList& args, co
 
 QString SwaySession::run(const QString& program, const QStringList& args, int* exitCode)
 {
-    QProcess p;
-    p.setProcessEnvironment(environment());
-    p.start(program, args);
-    p.waitForFinished(10000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return runClient(environment(), program, args, exitCode);
 }
 
 bool SwaySession::command(const QString& text)

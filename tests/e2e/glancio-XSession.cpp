@@ -108,15 +108,20 @@ QProcess* XSession::start(const QString& program, const QStringList& args, const
     return m_children.back().get();
 }
 
-QString XSession::run(const QString& program, const QStringList& args, int* exitCode)
+QString runClient(const QProcessEnvironment& env, const QString& program, const QStringList& args, int* exitCode)
 {
     QProcess p;
-    p.setProcessEnvironment(environment());
+    p.setProcessEnvironment(env);
     p.start(program, args);
     p.waitForFinished(10000);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString XSession::run(const QString& program, const QStringList& args, int* exitCode)
+{
+    return runClient(environment(), program, args, exitCode);
 }
 
 bool XSession::startWindowManager(WindowManager which)

@@ -23,6 +23,11 @@ using namespace std::chrono_literals;
 // only bounds a failure, a condition that holds ends the wait at once.
 bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds deadline = 30s);
 
+// Runs a client to its end in env and returns its standard output; exitCode
+// gets -1 when it did not end normally.
+QString runClient(const QProcessEnvironment& env, const QString& program, const QStringList& args,
+                  int* exitCode = nullptr);
+
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
     bool valid() const { return width > 0 && height > 0; }
