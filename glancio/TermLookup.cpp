@@ -161,8 +161,12 @@ void TermLookup::Index(FoldedIndex& index, const CString& term)
 {
     // The common case, without building strings: an ASCII term is named by
     // its fold or its key form unless a capital follows its first character.
-    if (isAscii(term)
-        && std::none_of(term.begin() + (term.empty() ? 0 : 1), term.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+    bool plain = true; // ASCII without a capital after the first character
+    for (std::size_t i = 0; i < term.size() && plain; ++i) {
+        const auto c = static_cast<unsigned char>(term[i]);
+        plain = c < 0x80 && (i == 0 || c < 'A' || c > 'Z');
+    }
+    if (plain)
         return;
     const CString fold = folded(term);
     if (term == fold || term == capitalised(fold))

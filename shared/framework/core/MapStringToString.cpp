@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 
 #include "core/Archive.h"
 #include "core/EntryIndex.h"
@@ -230,6 +231,21 @@ private:
 };
 
 using Entries = std::vector<Node>;
+
+bool isAscii(std::string_view bytes)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (std::uint8_t(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
 
 std::uint32_t hashOf(Stored key)
 {
@@ -479,6 +495,12 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
                 }
                 const std::size_t piece = std::size_t(std::min<ULONGLONG>(
                     std::min<ULONGLONG>(sure, blockSize - filled), ar.BytesRemaining()));
+                {
+                    const std::uintptr_t from = (std::uintptr_t(block + filled) + 4095) & ~std::uintptr_t(4095);
+                    const std::uintptr_t to = std::uintptr_t(block + filled + piece) & ~std::uintptr_t(4095);
+                    if (to > from)
+                        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+                }
                 ar.ReadExact(block + filled, piece);
                 filled += piece;
             }
@@ -727,6 +749,8 @@ void CMapStringToString::ForEachKey(const std::function<void(const CString& key)
         const Stored stored = node.key();
         if (stored.wide) {
             key = TextEncoding::Utf16LeToUtf8(stored.bytes);
+        } else if (isAscii(stored.bytes)) {
+            key.assign(stored.bytes); // the same bytes in UTF-8
         } else {
             key.clear();
             TextEncoding::AppendCp1251AsUtf8(stored.bytes, key);
