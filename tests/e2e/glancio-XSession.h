@@ -69,8 +69,9 @@ public:
     QStringList findWindows(const QString& nameRegex, bool onlyVisible = true);
     QStringList findWindowsByClass(const QString& classRegex, bool onlyVisible = true);
     WindowGeometry geometry(const QString& windowId);
-    // The embedded tray icons: the mapped children of the tray host's window.
-    std::vector<WindowGeometry> trayIcons();
+    // The embedded tray icons: the mapped children of the tray host's window;
+    // panel, when given, gets that window's place.
+    std::vector<WindowGeometry> trayIcons(WindowGeometry* panel = nullptr);
     bool click(int x, int y, int button = 1);
     bool key(const QString& keys);
     bool type(const QString& text);

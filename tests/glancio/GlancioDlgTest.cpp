@@ -578,12 +578,17 @@ TEST_F(GlancioDlgTest, TextWithoutAKeyChangesNothing)
         ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
         dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
         probe.command(ID_ADD_WORD_MODE);
+        ShowCounter counter;
         fake.clipboard.InjectText(QStringLiteral(" \t\r\n"));
         fake.clipboard.InjectText(QString());
-        QTest::qWait(50);
+        // Each copy reaches the popup as it is made.
         EXPECT_FALSE(visible());
         EXPECT_EQ(probe.word(), "Apple");
         EXPECT_EQ(probe.translation(), "яблоко");
+        // A word copied after them shows: they went by and showed nothing.
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible() && probe.shownText(IDC_WORD) == "Pear"; }, 2000));
+        EXPECT_EQ(counter.shows, 1) << "only the word's copy showed the popup";
     });
 }
 
