@@ -168,10 +168,13 @@ TEST_F(GlancioClipboard, TextAboveTheCeilingIsGivenUpWithoutReadingIt)
     const long before = peakResidentKb(spy->processId());
     ASSERT_GT(before, 0);
     ASSERT_TRUE(x.copyText(QByteArray::fromStdString(huge)));
-    // The owner serves the whole text (to another reader) before the spy is judged.
+    // The owner serves the whole text (to another reader) before the spy is
+    // judged. A reader that comes while xclip still waits on the transfer
+    // the spy gave up hangs until it ends, and the next one is served: each
+    // read is bounded and tried again.
     const QByteArray size = QByteArray::number(qint64(huge.size()));
     ASSERT_TRUE(waitFor(
-        [&] { return x.run("sh", {"-c", "xclip -o -selection clipboard | wc -c"}).trimmed() == size; }, 30s));
+        [&] { return x.run("sh", {"-c", "timeout 5 xclip -o -selection clipboard | wc -c"}).trimmed() == size; }, 60s));
     EXPECT_TRUE(staysHidden(3s)) << "a text beyond the ceiling is not offered";
     ASSERT_TRUE(x.copyText("cat"));
     ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << "the spy answers the next copy";

@@ -209,7 +209,13 @@ bool XSession::copyText(const QByteArray& text)
     QProcess* p = start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
     if (p->state() != QProcess::Running)
         return false;
+    // xclip serves once it has read all of its input. Handed over here, not
+    // a pipe's worth at each turn of the caller's event loop, which made a
+    // large text take longer than the waits that follow it on a busy machine.
     p->write(text);
+    while (p->bytesToWrite() > 0 && p->state() == QProcess::Running)
+        if (!p->waitForBytesWritten(30000))
+            return false;
     p->closeWriteChannel();
     m_clipboardOwner = p;
     return true;

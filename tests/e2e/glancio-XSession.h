@@ -63,7 +63,8 @@ public:
     // Runs an X client to its end and returns its standard output.
     QString run(const QString& program, const QStringList& args, int* exitCode = nullptr);
 
-    // Copies text to the CLIPBOARD selection with xclip, which keeps serving it.
+    // Copies text to the CLIPBOARD selection with xclip, which keeps serving
+    // it; returns once xclip has the whole text.
     bool copyText(const QByteArray& text);
     // Ids of the mapped windows whose name matches (xdotool search --name).
     QStringList findWindows(const QString& nameRegex, bool onlyVisible = true);

@@ -275,9 +275,12 @@ struct MenuState {
 MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindow)
 {
     MenuState state;
-    QTimer::singleShot(50, [&] {
-        (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+    // Read once the menu is up, inside its own event loop.
+    QTimer check;
+    check.setInterval(10);
+    QObject::connect(&check, &QTimer::timeout, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            check.stop();
             const auto actions = menu->actions();
             for (QAction* a : actions)
                 state.texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -291,6 +294,7 @@ MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindo
             menu->close();
         }
     });
+    check.start();
     fake.tray.SendMouseEvent(trayWindow, platform::TrayMouse::RButtonDown);
     return state;
 }
