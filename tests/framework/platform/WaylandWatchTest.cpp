@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,12 @@
 #include "platform/wayland/WaylandClipboardWatch_p.h"
 
 namespace {
+
+bool writable(int fd)
+{
+    pollfd p{fd, POLLOUT, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLOUT);
+}
 
 using platform::wayland::BridgeEchoFilter;
 using platform::wayland::Side;
@@ -67,12 +74,14 @@ protected:
         qsizetype done = 0;
         while (done < line.size()) {
             const ssize_t n = ::write(m_fd, line.constData() + done, static_cast<size_t>(line.size() - done));
-            if (n > 0)
+            if (n > 0) {
                 done += n;
-            else if (errno == EAGAIN)
-                QTest::qWait(0); // the pipe is full: let the stand-in read
-            else
+            } else if (errno == EAGAIN) {
+                // The pipe is full: events keep flowing while the stand-in reads.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return writable(m_fd); }, 10000)) << "the stand-in stopped reading";
+            } else {
                 FAIL() << "control pipe";
+            }
         }
     }
     void copy(const QByteArray& text, const QByteArray& types = kText) { send("copy", types, text); }
