@@ -88,6 +88,8 @@ void CMainFrame::UpdateTermCount()
     m_wndStatusBar.SetPaneText(pane, CString(text) + "термин(ов)", TRUE);
 }
 
+void CMainFrame::SayInStatusBar(const CString& text) { SetMessageText(text); }
+
 void CMainFrame::OnUpdateFileSave(CCmdUI* pCmdUI)
 {
     CDocument* doc = GetActiveDocument();

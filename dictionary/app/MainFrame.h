@@ -2,17 +2,20 @@
 
 // The editor's main window: menu, toolbar, status bar with the term count,
 // accelerators, help and the entry to the settings sheet.
+#include "DictionaryStatus.h"
 #include "docview/ControlBar.h"
 #include "docview/FrameWnd.h"
 #include "window/GdiObjects.h"
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFrameWnd, public DictionaryStatus {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     CMainFrame();
 
+    // DictionaryStatus
     // Writes the active document's term count into the last pane.
-    void UpdateTermCount();
+    void UpdateTermCount() override;
+    void SayInStatusBar(const CString& text) override;
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;

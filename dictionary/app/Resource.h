@@ -26,9 +26,6 @@ constexpr UINT IDS_IMPORT_REPLACE_QUESTION = 2008; // %1: how many words are the
 constexpr UINT IDS_IMPORT_SUMMARY = 2009;          // %1 added, %2 replaced, %3 skipped
 constexpr UINT IDS_IMPORT_BAD_LINES = 2010;        // %1 how many, %2 their numbers
 
-// The suggestion line's "Подсказка: " (string/suggestion.json).
-constexpr UINT IDS_SUGGESTION_PREFIX = 2020;
-
 // The lookup history dialog (string/history.json).
 constexpr UINT IDS_HISTORY_TITLE = 2030;
 constexpr UINT IDS_HISTORY_NOT_FOUND = 2031;

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QPushButton>
 
-#include "Resource.h"
 #include "window/Resources.h"
 #include "window/Styles.h"
 

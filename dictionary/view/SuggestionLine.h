@@ -13,6 +13,9 @@
 #include "core/String.h"
 #include "window/Button.h"
 
+// The line's "Подсказка: " (string/suggestion.json).
+constexpr UINT IDS_SUGGESTION_PREFIX = 2020;
+
 class CSuggestionLine : public CButton {
 public:
     CSuggestionLine();

@@ -1,6 +1,6 @@
 #include "DictionaryDoc.h"
 
-#include "MainFrame.h"
+#include "DictionaryStatus.h"
 #include "docview/FrameWnd.h"
 #include "docview/View.h"
 #include "window/CommandIds.h"
@@ -105,13 +105,13 @@ void CDictionaryDoc::FollowFile()
 void CDictionaryDoc::ShowTermCount()
 {
     for (CView* v : GetViews())
-        if (auto* frame = dynamic_cast<CMainFrame*>(v->GetParentFrame()))
-            frame->UpdateTermCount();
+        if (auto* status = dynamic_cast<DictionaryStatus*>(v->GetParentFrame()))
+            status->UpdateTermCount();
 }
 
 void CDictionaryDoc::SayInStatusBar(const CString& text)
 {
     for (CView* v : GetViews())
-        if (auto* frame = dynamic_cast<CMainFrame*>(v->GetParentFrame()))
-            frame->SetMessageText(text);
+        if (auto* status = dynamic_cast<DictionaryStatus*>(v->GetParentFrame()))
+            status->SayInStatusBar(text);
 }
