@@ -5,7 +5,6 @@
 #include "GlancioDlg.h"
 #include "RegistrySettings.h"
 #include "SpyInstance.h"
-#include "core/Archive.h"
 #include "core/Exceptions.h"
 #include "core/MessageBox.h"
 #include "platform/InstanceChannel.h"
