@@ -27,9 +27,7 @@ void AccessibilityTest::TearDown()
         program->terminate();
         program->waitForFinished(3000);
     }
-    const QByteArray err = program ? program->readAllStandardError() : QByteArray();
-    if (!err.isEmpty())
-        std::fprintf(stderr, "%s's standard error:\n%s\n", qPrintable(application), err.constData());
+    errors.check();
 }
 
 void AccessibilityTest::writeDictionary(const Terms& terms)
@@ -57,6 +55,7 @@ QProcess* AccessibilityTest::start(const QString& path)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     application = QFileInfo(path).fileName();
     program = x.start(path, {}, env);
+    errors.watch(program, application);
     return program;
 }
 

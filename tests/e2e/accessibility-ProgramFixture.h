@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ErrorOutput.h"
 #include "accessibility-AtSpiBus.h"
 
 namespace e2e {
@@ -36,6 +37,8 @@ protected:
     QString application;
     QProcess* program = nullptr;
     AccessibleNode root;
+    // The programs' standard error; a line no test allows fails the test.
+    ErrorOutput errors;
 };
 
 // Helpers over a tree.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr char kNoTrayNotice[] =
     "Glancio: no tray is running on this desktop, so the spy has no icon. Reach it with \"Glancio --show\", "
-    "\"Glancio --add-word-mode\" and \"Glancio --shutdown\", or the actions of its menu entry.\n";
+    "\"Glancio --add-word-mode\" and \"Glancio --shutdown\", or the actions of its menu entry.";
 
 class GlancioWayland : public testing::Test {
 protected:
@@ -52,9 +53,8 @@ protected:
         spy->terminate();
         spy->waitForFinished(5000);
         // No error line, but the notice a desktop without a tray gets.
-        QByteArray err = spy->readAllStandardError();
-        err.replace(kNoTrayNotice, "");
-        EXPECT_EQ(err, "") << "the spy wrote an error";
+        errors.allow(QStringLiteral("^%1$").arg(QRegularExpression::escape(QLatin1String(kNoTrayNotice))));
+        errors.check();
     }
 
     QProcessEnvironment spyEnvironment() const
@@ -73,10 +73,11 @@ protected:
         if (!withWatch)
             env.insert(QStringLiteral("WAYLAND_DISPLAY"), home.filePath(QStringLiteral("no-compositor-here")));
         spy = sway->start(QStringLiteral(GLANCIO_PROGRAM), {}, env);
+        errors.watch(spy, QStringLiteral("the spy"));
         ASSERT_TRUE(waitFor([&] {
             return QFile::exists(home.filePath(QStringLiteral("runtime/personal-dictionary/glancio-") + sway->xDisplay() +
                                                QStringLiteral(".socket")));
-        })) << spy->readAllStandardError().toStdString();
+        })) << errors.report();
         // The watch binds before it returns to the event loop: once connected, it watches.
         if (withWatch) {
             ASSERT_TRUE(waitFor([&] { return sway->isClient(spy->processId()); }))
@@ -163,6 +164,7 @@ protected:
     std::unique_ptr<SwaySession> sway;
     QTemporaryDir home;
     QProcess* spy = nullptr;
+    ErrorOutput errors;
     QProcess* copier = nullptr;
     QProcess* x11Window = nullptr;
 };

@@ -63,14 +63,16 @@ public:
     // Runs an X client to its end and returns its standard output.
     QString run(const QString& program, const QStringList& args, int* exitCode = nullptr);
 
-    // Copies text to the CLIPBOARD selection with xclip, which keeps serving it.
+    // Copies text to the CLIPBOARD selection with xclip, which keeps serving
+    // it; returns once xclip has the whole text.
     bool copyText(const QByteArray& text);
     // Ids of the mapped windows whose name matches (xdotool search --name).
     QStringList findWindows(const QString& nameRegex, bool onlyVisible = true);
     QStringList findWindowsByClass(const QString& classRegex, bool onlyVisible = true);
     WindowGeometry geometry(const QString& windowId);
-    // The embedded tray icons: the mapped children of the tray host's window.
-    std::vector<WindowGeometry> trayIcons();
+    // The embedded tray icons: the mapped children of the tray host's window;
+    // panel, when given, gets that window's place.
+    std::vector<WindowGeometry> trayIcons(WindowGeometry* panel = nullptr);
     bool click(int x, int y, int button = 1);
     bool key(const QString& keys);
     bool type(const QString& text);

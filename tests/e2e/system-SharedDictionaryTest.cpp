@@ -33,9 +33,6 @@ protected:
             editor->kill(); // a modified document would ask to be saved
             editor->waitForFinished(3000);
         }
-        const QByteArray err = editor ? editor->readAllStandardError() : QByteArray();
-        if (!err.isEmpty())
-            std::fprintf(stderr, "editor's standard error:\n%s\n", err.constData());
         SpyTest::TearDown();
     }
 
@@ -70,12 +67,9 @@ protected:
     {
         ASSERT_TRUE(x.copyText(word));
         ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << "add-word mode shows an unknown word";
-        const WindowGeometry g = popupGeometry();
-        x.click(g.x + 195, g.y + 70); // the translation field
-        // The typed keys follow the click to the field once the popup has the keyboard.
-    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == x.findWindows(QStringLiteral("^Glancio Book$")).value(0); }));
+        clickIntoPopup(PopupPart::translationField);
         x.type(translation);
-        x.click(g.x + 253, g.y + 14); // the add button
+        clickIntoPopup(PopupPart::addButton);
     }
 
     void startEditor()
@@ -85,6 +79,7 @@ protected:
         for (const QString& name : {QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
             env.insert(name, own.value(name));
         editor = x.start(QStringLiteral(DICTIONARY_PROGRAM), {}, env);
+        errors.watch(editor, QStringLiteral("the editor"));
     }
 
     bool waitForEditor(const std::function<bool(const AccessibleNode&)>& match, std::chrono::milliseconds deadline = 15s)

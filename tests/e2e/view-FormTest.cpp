@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "TestEnvironment.h"
-#include "glancio-XSession.h"
+#include "editor-EditorFixture.h"
 #include "platform/KeyboardLayout.h"
 #include "view-FreedictImport.h"
 
@@ -24,12 +24,11 @@ struct FormPoint {
 };
 constexpr FormPoint kList{180, 190};
 
-class ViewForm : public ::testing::Test {
+class ViewForm : public e2e::EditorTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x.isRunning());
-        ASSERT_TRUE(x.startWindowManager());
+        EditorTest::SetUp();
         int code = -1;
         x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}, &code);
         ASSERT_EQ(code, 0);
@@ -39,9 +38,9 @@ protected:
         dictionary = test::dataHome() + "/freedict.dic";
         ASSERT_GT(view_e2e::ImportFreedict(dictionary), 1000);
         WriteSettings();
-        app = x.start(QStringLiteral(DICTIONARY_PROGRAM));
+        app = startEditor();
         ASSERT_TRUE(e2e::waitFor([&] { return !x.findWindows(QStringLiteral("freedict")).isEmpty(); }, 15s))
-            << app->readAllStandardError().toStdString();
+            << errors.report();
         window = x.findWindows(QStringLiteral("freedict")).front();
         ASSERT_TRUE(e2e::waitFor([&] { return x.geometry(window).valid(); }));
     }
@@ -65,10 +64,9 @@ protected:
     // The locked group becomes `group` ("us" 0, "ru" 1).
     bool GroupBecomes(int group)
     {
-        return e2e::waitFor([&] { return layout->LockedGroup() == group; }, 5s);
+        return e2e::waitFor([&] { return layout->LockedGroup() == group; });
     }
 
-    e2e::XSession x;
     std::unique_ptr<platform::KeyboardLayout> layout;
     QString dictionary;
     QProcess* app = nullptr;

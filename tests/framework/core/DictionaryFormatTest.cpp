@@ -54,6 +54,7 @@ Bytes writeTerms(const CMapStringToString& map)
 }
 
 const Bytes kCat = hex({0x01, 0x00, 0x03, 0x63, 0x61, 0x74, 0x03, 0xEA, 0xEE, 0xF2});
+const Bytes kTwo = hex({0x02, 0x00}) + kCat.substr(2) + hex({0x03, 'd', 'o', 'g', 0x02, 0xEF, 0xF1});
 
 struct ReadCase {
     const char* name;
@@ -167,6 +168,67 @@ TEST(WritingAMap, CatAndEmptyAreTheDocumentedBytes)
     CMapStringToString wide(10);
     wide.Serialize(ar);
     EXPECT_EQ(writeTerms(wide), kCat);
+}
+
+// What a read keeps is written in this map's own forms: the shortest length
+// prefix, the 8-bit form where the text fits it, one pair per key.
+struct RewriteCase {
+    const char* name;
+    Bytes read;
+    Bytes written;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadingThenWriting : public testing::TestWithParam<RewriteCase> {};
+
+TEST_P(ReadingThenWriting, WritesTheStoredForms)
+{
+    const RewriteCase& c = GetParam();
+    for (int bufferSize : {CArchive::kDefaultBufferSize, 1}) {
+        SCOPED_TRACE(bufferSize);
+        CMemFile file(c.read);
+        CArchive ar(&file, CArchive::load, bufferSize);
+        CMapStringToString map(10);
+        map.Serialize(ar);
+        EXPECT_EQ(writeTerms(map), c.written);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadingThenWriting,
+    testing::Values(
+        RewriteCase{"as_stored", kTwo, kTwo},
+        RewriteCase{"three_byte_prefix", hex({0x01, 0x00, 0xFF, 0x03, 0x00, 'c', 'a', 't', 0x03, 0xEA, 0xEE, 0xF2}), kCat},
+        RewriteCase{"seven_byte_prefix_of_a_value",
+                    hex({0x01, 0x00, 0x03, 'c', 'a', 't', 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 0xEA, 0xEE, 0xF2}), kCat},
+        RewriteCase{"sixteen_bit_key_that_fits",
+                    hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x03, 'c', 0x00, 'a', 0x00, 't', 0x00, 0x03, 0xEA, 0xEE, 0xF2}), kCat},
+        RewriteCase{"sixteen_bit_outside_cp1251_kept",
+                    hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 0xE5, 0x65, 0x2C, 0x67, 0x00}),
+                    hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 0xE5, 0x65, 0x2C, 0x67, 0x00})},
+        RewriteCase{"duplicate_keeps_the_first_place",
+                    hex({0x03, 0x00, 0x01, 'a', 0x01, '1', 0x01, 'b', 0x01, '2', 0x01, 'a', 0x02, '3', '3'}),
+                    hex({0x02, 0x00, 0x01, 'a', 0x02, '3', '3', 0x01, 'b', 0x01, '2'})},
+        RewriteCase{"duplicate_of_a_rewritten_key",
+                    hex({0x02, 0x00, 0xFF, 0x01, 0x00, 'a', 0x01, '1', 0x01, 'a', 0x01, '2'}),
+                    hex({0x01, 0x00, 0x01, 'a', 0x01, '2'})}),
+    [](const testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadingAMap, LeavesWhatFollowsItInTheArchive)
+{
+    // A map, then a string of another owner: the map reads only its own bytes.
+    for (int bufferSize : {CArchive::kDefaultBufferSize, 1, 3}) {
+        SCOPED_TRACE(bufferSize);
+        CMemFile file(kTwo + hex({0x04, 'n', 'e', 'x', 't'}));
+        CArchive ar(&file, CArchive::load, bufferSize);
+        CMapStringToString map(10);
+        map.Serialize(ar);
+        CString next;
+        ar >> next;
+        EXPECT_EQ(next, "next");
+        EXPECT_EQ(ar.BytesRemaining(), 0u);
+    }
 }
 
 TEST(WritingAMap, CountBoundaries)
