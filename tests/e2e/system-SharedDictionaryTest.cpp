@@ -90,13 +90,7 @@ protected:
     // Gives the editor's main window the keyboard focus.
     bool activateEditor()
     {
-        const QString title = QStringLiteral("^\\*?") + QFileInfo(dictionaryPath).fileName() + QStringLiteral(".* - Словарь$");
-        QStringList windows;
-        if (!waitFor([&] { return !(windows = x.findWindows(title)).isEmpty(); }))
-            return false;
-        int rc = 0;
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.front()}, &rc);
-        return rc == 0;
+        return x.activate(QStringLiteral("^\\*?") + QFileInfo(dictionaryPath).fileName() + QStringLiteral(".* - Словарь$"));
     }
 
     // The term list's items as "term=translation".
