@@ -33,12 +33,23 @@ Terms toTerms(const CMapStringToString& map)
     return terms;
 }
 
-Terms readTerms(const Bytes& bytes, int bufferSize = CArchive::kDefaultBufferSize)
+// How a map reads a file: an empty map reads it whole; a map with a change
+// record (or with terms already) reads it pair by pair through the buffer.
+enum class Reading { whole, pairByPair };
+
+void read(CMapStringToString& map, const Bytes& bytes, Reading reading, int bufferSize = CArchive::kDefaultBufferSize)
 {
     CMemFile file(bytes);
     CArchive ar(&file, CArchive::load, bufferSize);
-    CMapStringToString map(10);
+    if (reading == Reading::pairByPair)
+        map.StartChangeRecord();
     map.Serialize(ar);
+}
+
+Terms readTerms(const Bytes& bytes, Reading reading, int bufferSize = CArchive::kDefaultBufferSize)
+{
+    CMapStringToString map(10);
+    read(map, bytes, reading, bufferSize);
     return toTerms(map);
 }
 
@@ -68,13 +79,15 @@ class ReadingAFile : public testing::TestWithParam<ReadCase> {};
 TEST_P(ReadingAFile, GivesTheTermsOrTheEndOfFileError)
 {
     const ReadCase& c = GetParam();
-    for (int bufferSize : {CArchive::kDefaultBufferSize, 1, 3}) {
-        SCOPED_TRACE(bufferSize);
+    for (auto [reading, bufferSize] : {std::pair{Reading::whole, CArchive::kDefaultBufferSize}, {Reading::whole, 3},
+                                       {Reading::pairByPair, CArchive::kDefaultBufferSize}, {Reading::pairByPair, 1},
+                                       {Reading::pairByPair, 3}}) {
+        SCOPED_TRACE(testing::Message() << (reading == Reading::whole ? "whole, " : "pair by pair, ") << bufferSize);
         if (const Terms* terms = std::get_if<Terms>(&c.expected)) {
-            EXPECT_EQ(readTerms(c.bytes, bufferSize), *terms);
+            EXPECT_EQ(readTerms(c.bytes, reading, bufferSize), *terms);
         } else {
             try {
-                readTerms(c.bytes, bufferSize);
+                readTerms(c.bytes, reading, bufferSize);
                 ADD_FAILURE() << "read without error";
             } catch (const CArchiveException& e) {
                 EXPECT_EQ(e.m_cause, std::get<CArchiveException::Cause>(c.expected));
@@ -124,6 +137,51 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"four_billion_wide_chars", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}), kEof}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+// A large file (its index is made on several threads) in every form a file
+// may hold: longer prefixes than needed, the 16-bit form for text that fits
+// Windows-1251 and for text that does not, and keys that come again with the
+// same value, a value of the same length or of another length. Read whole,
+// it gives the terms, their order and the written bytes of a read pair by pair.
+TEST(ReadingALargeFile, WholeGivesWhatPairByPairGives)
+{
+    auto eight = [](const std::string& s) { return Bytes(1, char(s.size())) + s; };
+    auto threeBytePrefix = [](const std::string& s) { return hex({0xFF, int(s.size()), 0x00}) + s; };
+    auto sixteen = [](const std::u16string& s) {
+        Bytes out = hex({0xFF, 0xFE, 0xFF, int(s.size())});
+        for (char16_t c : s)
+            out += hex({c & 0xFF, c >> 8});
+        return out;
+    };
+    const int pairs = 40000;
+    Bytes bytes = hex({0xFF, 0xFF, pairs & 0xFF, (pairs >> 8) & 0xFF, 0x00, 0x00});
+    for (int i = 0; i < pairs; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 1000) {
+        case 1: bytes += threeBytePrefix("term" + n) + eight("value"); break;
+        case 2: bytes += sixteen(u"\u043A" + std::u16string(n.begin(), n.end())) + eight("fits Windows-1251"); break;
+        case 3: bytes += eight("term" + n) + sixteen(u"\u65E5\u672C"); break;
+        case 4: bytes += eight("term" + std::to_string(i - 4)) + eight("w" + std::to_string(i - 4)); break;
+        case 5: bytes += eight("term" + std::to_string(i - 4)) + eight("a value of another length"); break;
+        case 6: bytes += eight("term" + std::to_string(i - 6)) + eight("v" + n); break;
+        default: bytes += eight("term" + n) + eight("v" + n);
+        }
+    }
+    CMapStringToString whole(10);
+    CMapStringToString pairByPair(10);
+    read(whole, bytes, Reading::whole);
+    read(pairByPair, bytes, Reading::pairByPair);
+    pairByPair.StopChangeRecord();
+
+    const std::vector<std::pair<CString, CString>> order(whole.begin(), whole.end());
+    EXPECT_EQ(order, (std::vector<std::pair<CString, CString>>(pairByPair.begin(), pairByPair.end())));
+    EXPECT_EQ(whole.GetCount(), pairs - 3 * (pairs / 1000));
+    EXPECT_EQ(whole.Find("term1"), CString("a value of another length"));
+    EXPECT_EQ(whole.Find("term0"), CString("v6"));
+    EXPECT_EQ(writeTerms(whole), writeTerms(pairByPair));
+    for (const auto& [key, value] : order)
+        ASSERT_EQ(whole.Find(key), value) << key;
+}
+
 // Writing: the prefix depends only on the length in bytes.
 struct PrefixCase {
     std::size_t length;
@@ -144,7 +202,7 @@ TEST_P(WritingAString, UsesThePrefixOfItsLengthAndReadsBack)
     EXPECT_EQ(bytes.substr(2, c.prefix.size()), c.prefix);
     EXPECT_EQ(bytes.substr(2 + c.prefix.size(), c.length), key);
     EXPECT_EQ(bytes.back(), '\0');
-    EXPECT_EQ(readTerms(bytes), (Terms{{key, ""}}));
+    EXPECT_EQ(readTerms(bytes, Reading::whole), (Terms{{key, ""}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, WritingAString,
@@ -204,7 +262,7 @@ TEST_P(WritingText, ChoosesTheFormAndRoundTrips)
     const Bytes bytes = writeTerms(map);
     const bool sixteenBit = bytes.size() >= 7 && bytes.substr(4, 3) == hex({0xFF, 0xFE, 0xFF});
     EXPECT_EQ(!sixteenBit, c.eightBit);
-    EXPECT_EQ(readTerms(bytes), (Terms{{"k", c.text}}));
+    EXPECT_EQ(readTerms(bytes, Reading::whole), (Terms{{"k", c.text}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, WritingText,

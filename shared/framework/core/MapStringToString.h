@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/String.h"
+#include "core/TextList.h"
 #include "core/Types.h"
 
 class CArchive;
@@ -72,7 +73,7 @@ public:
     // during an iteration.
     POSITION GetStartPosition() const;
     // The keys alone, in iteration order (no value is decoded).
-    std::vector<CString> GetKeys() const;
+    TextList GetKeys() const;
     // Calls visit with each key in iteration order, from one buffer that is
     // reused: nothing is allocated per key. The map must not change meanwhile.
     void ForEachKey(const std::function<void(const CString& key)>& visit) const;
@@ -82,6 +83,9 @@ public:
     // later duplicates replacing earlier ones). A load that meets the end of
     // the file throws CArchiveException::endOfFile; every count and length is
     // checked against the bytes that remain before anything is allocated.
+    // An empty map without a change record reads the rest of a file of known
+    // length in one go (also any bytes after the map) and keeps the pairs'
+    // bytes where they lie, making its index on several threads.
     void Serialize(CArchive& ar);
 
     // Range-for over (key, value) pairs of CStrings.
