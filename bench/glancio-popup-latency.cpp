@@ -44,35 +44,44 @@ xcb_atom_t atom(const char* name)
     return a;
 }
 
-std::string windowName(xcb_window_t w)
-{
-    for (xcb_atom_t prop : {NET_WM_NAME, WM_NAME_ATOM}) {
-        auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-        if (r) {
-            std::string name(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
-            std::free(r);
-            if (!name.empty())
-                return name;
-        }
-    }
-    return {};
-}
-
+// The window named name under root, searched level by level with all of a
+// level's requests sent before any reply is read: a few round trips in
+// all, however many windows the window manager and the tray have made.
 xcb_window_t findWindow(xcb_window_t root, const std::string& name)
 {
-    auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (!r)
-        return 0;
-    xcb_window_t found = 0;
-    const xcb_window_t* kids = xcb_query_tree_children(r);
-    for (int i = 0; i < xcb_query_tree_children_length(r) && !found; ++i) {
-        if (windowName(kids[i]) == name)
-            found = kids[i];
-        else
-            found = findWindow(kids[i], name);
+    std::vector<xcb_window_t> level{root};
+    while (!level.empty()) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        for (xcb_window_t w : level)
+            trees.push_back(xcb_query_tree(c, w));
+        std::vector<xcb_window_t> children;
+        for (auto cookie : trees) {
+            auto* r = xcb_query_tree_reply(c, cookie, nullptr);
+            if (!r)
+                continue;
+            const xcb_window_t* kids = xcb_query_tree_children(r);
+            children.insert(children.end(), kids, kids + xcb_query_tree_children_length(r));
+            std::free(r);
+        }
+        std::vector<xcb_get_property_cookie_t> names;
+        for (xcb_window_t w : children)
+            for (xcb_atom_t prop : {NET_WM_NAME, WM_NAME_ATOM})
+                names.push_back(xcb_get_property(c, 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 256));
+        xcb_window_t found = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            auto* r = xcb_get_property_reply(c, names[i], nullptr);
+            if (!r)
+                continue;
+            const std::string value(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+            std::free(r);
+            if (!found && value == name)
+                found = children[i / 2];
+        }
+        if (found)
+            return found;
+        level = std::move(children);
     }
-    std::free(r);
-    return found;
+    return 0;
 }
 
 std::string atomName(xcb_atom_t a)

@@ -1,8 +1,10 @@
 // The spy on a Wayland desktop: the time from a copy to the popup being
 // shown, for a copy made with wl-copy (seen through the Wayland watch) beside
 // one made with xclip in an X11 window (seen through the X11 watch), 20 of
-// each in one run under a headless sway with XWayland. Prints median and
-// worst of each and their ratio. Usage: build/bench/glancio-wayland-latency
+// each interleaved in one run under a headless sway with XWayland. Prints
+// median and worst of each and their ratio, and for comparison Wayland copies
+// made right after a synthetic key press, as the tests make them.
+// Usage: build/bench/glancio-wayland-latency
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -143,38 +145,54 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> wayland, x11;
-    for (int i = 0; i < kCopies; ++i) {
-        // A Wayland copy while the Wayland window has the focus.
+    // The clock starts as the copying tool is started; the popup must have
+    // hidden (its window lost the focus) before each copy.
+    auto timeWaylandCopy = [&](std::vector<double>& times, bool keyPressFirst) {
         focus("x11-window");
         focus("wayland-copier");
         popup.waitFor(false);
-        sway.run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")});
+        if (keyPressFirst)
+            sway.run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")});
         QElapsedTimer clock;
         clock.start();
         sway.start(QStringLiteral("wl-copy"), {QStringLiteral("Apple")});
         if (popup.waitFor(true))
-            wayland.push_back(clock.nsecsElapsed() / 1e6);
-
-        // An X11 copy while the X11 window has the focus.
+            times.push_back(clock.nsecsElapsed() / 1e6);
+    };
+    auto timeX11Copy = [&](std::vector<double>& times) {
         focus("wayland-copier");
         focus("x11-window");
         popup.waitFor(false);
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         QProcess* xclip = sway.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
         xclip->write("Air");
         xclip->closeWriteChannel();
         if (popup.waitFor(true))
-            x11.push_back(clock.nsecsElapsed() / 1e6);
+            times.push_back(clock.nsecsElapsed() / 1e6);
+    };
+    std::vector<double> wayland, x11, afterKey;
+    for (int i = 0; i < kCopies; ++i) {
+        timeWaylandCopy(wayland, /*keyPressFirst=*/false); // wl-copy sets it through data-control: no key needed
+        timeX11Copy(x11);
     }
-    if (wayland.empty() || x11.empty()) {
-        std::printf("glancio-wayland-latency: no popup for %s copies\n", wayland.empty() ? "Wayland" : "X11");
-        return 1;
-    }
-    const Figures w = figures(wayland), x = figures(x11);
-    std::printf("copy -> popup shown under headless sway, %d copies each (process start of the copying tool included):\n", kCopies);
+    // Afterwards: each key press leaves its keymap to be compiled again at the next X11 focus.
+    for (int i = 0; i < kCopies; ++i)
+        timeWaylandCopy(afterKey, /*keyPressFirst=*/true);
+    for (const auto* times : {&wayland, &x11, &afterKey})
+        if (times->empty()) {
+            std::printf("glancio-wayland-latency: no popup for some kind of copy\n");
+            return 1;
+        }
+    const Figures w = figures(wayland), x = figures(x11), k = figures(afterKey);
+    std::printf("copy -> popup shown under headless sway, %d copies each, Wayland and X11 interleaved (process start of the copying tool included):\n", kCopies);
     std::printf("  Wayland copy (wl-copy, Wayland window focused): median %.1f ms, worst %.1f ms (%zu shown)\n", w.median, w.worst, wayland.size());
     std::printf("  X11 copy (xclip, X11 window focused):           median %.1f ms, worst %.1f ms (%zu shown)\n", x.median, x.worst, x11.size());
     std::printf("  ratio of medians Wayland / X11: %.2f (target <= 1.5)\n", w.median / x.median);
+    // Each wtype run is a new virtual keyboard with a keymap of its own, which
+    // XWayland compiles (xkbcomp) while the X server waits: a cost of the
+    // test's synthetic keyboard that a real keyboard's Ctrl+C does not have.
+    std::printf("  for comparison, Wayland copy right after a wtype key press (XWayland busy compiling wtype's keymap):\n");
+    std::printf("                                                  median %.1f ms, worst %.1f ms (%zu shown)\n", k.median, k.worst, afterKey.size());
     return 0;
 }

@@ -1,6 +1,6 @@
 // Reads any bytes as a dictionary file. A read either succeeds or ends with
 // the end-of-file error; what it read writes and reads back unchanged. The
-// whole read of an empty map and the pair-by-pair read of a map with a
+// read in blocks of an empty map and the pair-by-pair read of a map with a
 // change record give the same terms in the same order, or fail alike.
 #include <cstdint>
 #include <cstdlib>
@@ -42,17 +42,17 @@ bool read(const std::uint8_t* data, std::size_t size, CMapStringToString& map, i
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     CMapStringToString map(10);
-    const bool whole = read(data, size, map, CArchive::kDefaultBufferSize);
+    const bool blocks = read(data, size, map, CArchive::kDefaultBufferSize);
     CMapStringToString pairByPair(10);
     pairByPair.StartChangeRecord();
     // A tiny buffer too, so that strings cross buffer refills.
     const bool pairs = read(data, size, pairByPair, size % 2 ? 3 : CArchive::kDefaultBufferSize);
-    if (whole != pairs || map.GetCount() != pairByPair.GetCount())
+    if (blocks != pairs || map.GetCount() != pairByPair.GetCount())
         std::abort();
     for (auto a = map.begin(), b = pairByPair.begin(); a != map.end(); ++a, ++b)
         if (*a != *b)
             std::abort();
-    if (!whole)
+    if (!blocks)
         return 0;
 
     const std::string image = write(map);

@@ -59,5 +59,7 @@ int main(int argc, char** argv)
     if (channel.lock() == platform::InstanceChannel::Lock::Held)
         theApp.m_pChannel = &channel;
     theApp.m_startRequests = line.options;
+    // The dictionary is read while the window system starts.
+    theApp.StartLoadingTerms();
     return AfxWinMain(argv[0], {});
 }

@@ -5,7 +5,6 @@
 #include "GlancioDlg.h"
 #include "RegistrySettings.h"
 #include "SpyInstance.h"
-#include "core/Archive.h"
 #include "core/Exceptions.h"
 #include "core/MessageBox.h"
 #include "platform/InstanceChannel.h"
@@ -14,33 +13,35 @@ extern CRegistrySettings theSettings;
 
 CGlancioApp::CGlancioApp() = default;
 
+void CGlancioApp::StartLoadingTerms()
+{
+    if (m_settingRead)
+        return;
+    m_settingRead = true;
+    if (!theSettings.ReadString("DefaultDocument", m_path) || m_path.empty()) {
+        m_path.clear();
+        return;
+    }
+    m_termLoad = std::make_unique<TermFileLoad>(m_path);
+}
+
 BOOL CGlancioApp::InitInstance()
 {
     Enable3dControls();
+    StartLoadingTerms();
 
     CGlancioDlg dlg;
     m_pMainWnd = &dlg;
-    CString path;
+    const CString path = m_path;
     // Ends the program from here: the popup lives on this stack.
     auto end = [&] {
         m_pMainWnd = nullptr;
         return FALSE;
     };
-
-    if (theSettings.ReadString("DefaultDocument", path) && !path.empty()) {
-        try {
-            dlg.LoadTerms(path);
-        } catch (const CArchiveException&) {
-            // A damaged file is never trusted nor overwritten.
-            AfxMessageBox("The dictionary file \"" + path + "\" is damaged.\n\nGlancio cannot use it and ends.",
-                          MB_ICONSTOP);
-            return end();
-        } catch (const CFileException&) {
-            return end();
-        }
-    } else {
-        path.clear();
-    }
+    // The popup takes the terms as it is made; a file that could not be read
+    // ends the spy before the popup runs.
+    if (m_termLoad)
+        dlg.TakeTermsWhenMade(std::move(m_termLoad));
 
     if (m_pChannel)
         m_pChannel->listen([this, &dlg](const QByteArray& request) {
@@ -58,6 +59,16 @@ BOOL CGlancioApp::InitInstance()
     glancio::TellHowToReachWithoutTray(&run);
 
     const INT_PTR result = dlg.DoModal();
+    switch (dlg.GetLoadFailure()) {
+    case CGlancioDlg::LoadFailure::none:
+        break;
+    case CGlancioDlg::LoadFailure::damaged:
+        // A damaged file is never trusted nor overwritten.
+        AfxMessageBox("The dictionary file \"" + path + "\" is damaged.\n\nGlancio cannot use it and ends.", MB_ICONSTOP);
+        return end();
+    case CGlancioDlg::LoadFailure::unreadable:
+        return end();
+    }
     if (result == IDOK && !path.empty()) {
         try {
             dlg.SaveTerms(path);

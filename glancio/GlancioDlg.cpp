@@ -203,6 +203,11 @@ void CGlancioDlg::LoadTerms(const CString& path)
     m_watch.Watch(path);
 }
 
+void CGlancioDlg::TakeTermsWhenMade(std::unique_ptr<TermFileLoad> load)
+{
+    m_termLoad = std::move(load);
+}
+
 void CGlancioDlg::SaveTerms(const CString& path)
 {
     if (m_file.Save(path, m_terms, CDictionaryFile::Missing::fail))
@@ -308,6 +313,23 @@ BOOL CGlancioDlg::OnInitDialog()
 
     m_rgnWindow.CreatePolygonRgn(kWindowShape, static_cast<int>(std::size(kWindowShape)), ALTERNATE);
     widget()->setMask(m_rgnWindow.region());
+
+    if (m_termLoad) {
+        // Read meanwhile on its own thread; the first lookup needs it.
+        const std::unique_ptr<TermFileLoad> load = std::move(m_termLoad);
+        try {
+            load->TakeInto(m_file, m_terms, m_lookup);
+            m_watch.Watch(load->Path());
+        } catch (const CArchiveException&) {
+            m_loadFailure = LoadFailure::damaged;
+        } catch (const CFileException&) {
+            m_loadFailure = LoadFailure::unreadable;
+        }
+        if (m_loadFailure != LoadFailure::none) {
+            EndDialog(IDCANCEL);
+            return TRUE;
+        }
+    }
 
     UpdateIcon(LoadIconResource(IDI_TRAY), caption.c_str());
 

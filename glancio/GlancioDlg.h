@@ -17,6 +17,7 @@
 #include "Resource.h"
 #include "PendingTerms.h"
 #include "TaskBarIcon.h"
+#include "TermFileLoad.h"
 #include "TermLookup.h"
 #include "TranslationSuggester.h"
 #include "core/MapStringToString.h"
@@ -39,6 +40,12 @@ public:
     // followed: a version another program writes is taken in at once, with
     // the spy's own unwritten words on top.
     void LoadTerms(const CString& path);
+    // The same, from a read already under way: the popup takes its result
+    // as it is made, before the tray icon shows. When the read failed the
+    // modal run ends at once, and GetLoadFailure says why.
+    void TakeTermsWhenMade(std::unique_ptr<TermFileLoad> load);
+    enum class LoadFailure { none, damaged, unreadable };
+    LoadFailure GetLoadFailure() const { return m_loadFailure; }
     void SaveTerms(const CString& path);
     void FollowTerms();
     // Names the words added during the run that never reached the file
@@ -129,6 +136,8 @@ protected:
     std::unique_ptr<EnglishStemmer> m_stemmer; // loads on its own thread once the popup exists
     TermLookup m_lookup{m_terms};
     PendingTerms m_pending; // added words not in the file yet
+    std::unique_ptr<TermFileLoad> m_termLoad; // taken in OnInitDialog
+    LoadFailure m_loadFailure = LoadFailure::none;
     CString m_shownTranslation; // what the translation field was last given
     std::unique_ptr<TranslationSuggester> m_suggester; // opened at the first word the map lacks
     LookupHistory m_history;

@@ -157,28 +157,38 @@ bool TermLookup::Better(const CString& a, const CString& b) const
     return a < b;
 }
 
-void TermLookup::Index(const CString& term)
+void TermLookup::Index(FoldedIndex& index, const CString& term)
 {
     // The common case, without building strings: an ASCII term is named by
     // its fold or its key form unless a capital follows its first character.
-    if (isAscii(term)
-        && std::none_of(term.begin() + (term.empty() ? 0 : 1), term.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+    bool plain = true; // ASCII without a capital after the first character
+    for (std::size_t i = 0; i < term.size() && plain; ++i) {
+        const auto c = static_cast<unsigned char>(term[i]);
+        plain = c < 0x80 && (i == 0 || c < 'A' || c > 'Z');
+    }
+    if (plain)
         return;
     const CString fold = folded(term);
     if (term == fold || term == capitalised(fold))
         return; // FindFolded names it directly
-    auto& terms = m_irregular[fold];
+    auto& terms = index[fold];
     if (std::find(terms.begin(), terms.end(), term) == terms.end())
         terms.push_back(term);
 }
 
 void TermLookup::Added(const CString& term)
 {
-    Index(term);
+    Index(m_irregular, term);
+}
+
+TermLookup::FoldedIndex TermLookup::BuildIndex(const CMapStringToString& terms)
+{
+    FoldedIndex index;
+    terms.ForEachKey([&index](const CString& term) { Index(index, term); });
+    return index;
 }
 
 void TermLookup::Rebuild()
 {
-    m_irregular.clear();
-    m_terms.ForEachKey([this](const CString& term) { Index(term); });
+    m_irregular = BuildIndex(m_terms);
 }

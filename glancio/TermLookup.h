@@ -24,6 +24,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/MapStringToString.h"
@@ -53,21 +54,27 @@ public:
     // This is the form an unknown word is offered for adding in.
     static CString Cleaned(const CString& copied);
 
+    // Folded text -> the terms in the map that fold to it and that neither
+    // the folded text nor its key form names.
+    using FoldedIndex = std::unordered_map<CString, std::vector<CString>>;
+    // The case-folded index of terms, on any thread.
+    static FoldedIndex BuildIndex(const CMapStringToString& terms);
+
     // term was added to the map (or its translation replaced).
     void Added(const CString& term);
     // Builds the case-folded index afresh from the map.
     void Rebuild();
+    // Takes an index that BuildIndex made of the map as it is now.
+    void Adopt(FoldedIndex index) { m_irregular = std::move(index); }
 
 private:
     std::optional<CString> FindExact(const CString& key) const;
     std::optional<CString> FindFolded(const CString& text) const;
     bool Better(const CString& a, const CString& b) const;
-    void Index(const CString& term);
+    static void Index(FoldedIndex& index, const CString& term);
 
     const CMapStringToString& m_terms;
     const EnglishStemmer* m_stemmer;
     QCollator m_collator;
-    // Folded text -> the terms in the map that fold to it and that neither
-    // the folded text nor its key form names.
-    std::unordered_map<CString, std::vector<CString>> m_irregular;
+    FoldedIndex m_irregular;
 };

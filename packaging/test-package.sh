@@ -85,7 +85,6 @@ log "apt pulled $(grep -c '^Setting up ' "$work/install.log") packages, see $wor
 
 missing=0
 for file in /usr/bin/dictionary /usr/bin/Glancio /usr/bin/dictionary-setup /usr/bin/dictionary-terms \
-  /usr/libexec/personal-dictionary/clipboard-relay \
   /usr/share/applications/personal-dictionary.desktop /usr/share/applications/glancio.desktop \
   /usr/share/mime/packages/personal-dictionary.xml \
   /usr/share/metainfo/local.personaldictionary.dictionary.metainfo.xml \
@@ -103,7 +102,7 @@ for size in 16 22 24 32 48 64 128 256; do
   done
 done
 [ $missing -eq 0 ] || fail "files missing from the installed package"
-for program in bin/dictionary bin/Glancio bin/dictionary-setup libexec/personal-dictionary/clipboard-relay; do
+for program in bin/dictionary bin/Glancio bin/dictionary-setup; do
   ! readelf -S "$root/usr/$program" | grep -q -e '\.symtab' -e '\.debug_info' || fail "/usr/$program is not stripped"
 done
 grep -q 'application/x-personal-dictionary' "$root/usr/share/mime/globs2" || fail "the MIME cache lacks the type"

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n
   libabsl-dev libicu-dev libxcb1-dev libxcb-xkb-dev libxcb-xfixes0-dev libx11-dev libgl-dev
   libhunspell-dev hunspell-en-us libxcb-xinput-dev libxcb-damage0-dev
+  libwayland-dev libwayland-bin
   zlib1g-dev
   # tests, fuzzing, benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
@@ -17,8 +18,8 @@ packages=(
   fonts-liberation2 fonts-dejavu-core dict-freedict-eng-rus
   dbus dbus-x11 at-spi2-core python3-pyatspi
   desktop-file-utils shared-mime-info xdg-utils
-  # the spy on Wayland (wl-clipboard at run time too) and its tests under a headless sway
-  wl-clipboard sway xwayland wtype qt6-wayland x11-xserver-utils util-linux
+  # the spy's tests under a headless sway (wl-clipboard copies there; ss sees the spy connected)
+  wl-clipboard sway xwayland wtype qt6-wayland x11-xserver-utils util-linux iproute2
   # a StatusNotifierItem watcher of the tests on a private session bus
   python3-dbus python3-gi
   # the Debian package, its icons and checks of the installed files

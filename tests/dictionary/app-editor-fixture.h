@@ -2,9 +2,11 @@
 
 // The whole editor on the offscreen platform for tests of its commands:
 // started on a dictionary of the test's data folder, with the file chooser
-// answered by chooserAnswer and the fakes of the clipboard and lock keys.
+// answered by chooserAnswer, the links it opens kept in openedUrls, and the
+// fakes of the clipboard and lock keys.
 #include <QAction>
 #include <QDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -41,6 +43,7 @@ protected:
             chooserRequests.push_back(r);
             return chooserAnswer;
         });
+        previousOpener = SetUrlOpener([this](const QUrl& u, const std::function<void()>&) { openedUrls.push_back(u); });
         char name[] = "dictionary";
         char* argv[] = {name};
         app.SetCommandLine(1, argv);
@@ -48,10 +51,12 @@ protected:
     void TearDown() override
     {
         if (app.m_pMainWnd) {
-            doc()->SetModifiedFlag(FALSE);
+            if (doc())
+                doc()->SetModifiedFlag(FALSE);
             app.m_pMainWnd->DestroyWindow();
         }
         SetFileChooserSink(std::move(previousChooser));
+        SetUrlOpener(std::move(previousOpener));
         platform::Clipboard::setInstance(nullptr);
         platform::LockKeys::setInstance(nullptr);
         QDir(dataHome()).removeRecursively();
@@ -74,7 +79,7 @@ protected:
     }
 
     CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
-    CDictionaryDoc* doc() const { return dynamic_cast<CDictionaryDoc*>(frame()->GetActiveDocument()); }
+    CDictionaryDoc* doc() const { return frame() ? dynamic_cast<CDictionaryDoc*>(frame()->GetActiveDocument()) : nullptr; }
     CDictionarySrchView* view() const { return dynamic_cast<CDictionarySrchView*>(frame()->GetActiveView()); }
 
     Terms terms() const
@@ -105,7 +110,9 @@ protected:
     platform::DummyLockKeys lockKeys;
     std::vector<FileChooserRequest> chooserRequests;
     std::optional<CString> chooserAnswer;
+    std::vector<QUrl> openedUrls;
     FileChooserSink previousChooser;
+    UrlOpener previousOpener;
     CDictionaryApp app;
     int starts = 0;
 };

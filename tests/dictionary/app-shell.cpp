@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include <csignal>
@@ -42,6 +43,7 @@
 #include "RegistrySettings.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
+#include "app-editor-fixture.h"
 #include "platform/dummy/DummyClipboard.h"
 #include "platform/dummy/DummyLockKeys.h"
 #include "settings-store-fixture.h"
@@ -77,43 +79,27 @@ QByteArray readBytes(const CString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Runs the event loop for ms, waiting for events as the program does, so
-// that its idle-time updates run.
-void runEventLoop(int ms)
+// Runs the event loop, waiting for events as the program does so that its
+// idle-time updates run, until cond holds or the deadline passes.
+bool runEventLoopUntil(const std::function<bool()>& cond, int deadlineMs = 5000)
 {
+    if (cond())
+        return true;
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer check; // wakes the loop, which then goes idle again
+    check.setInterval(10);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (cond())
+            loop.quit();
+    });
+    check.start();
+    QTimer::singleShot(deadlineMs, &loop, &QEventLoop::quit);
     loop.exec();
+    return cond();
 }
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public test::EditorFixture {
 protected:
-    void SetUp() override
-    {
-        framework::setResourceRoot(QStringLiteral(":/dictionary"));
-        platform::Clipboard::setInstance(&clipboard);
-        platform::LockKeys::setInstance(&lockKeys);
-        previousChooser = SetFileChooserSink([this](const FileChooserRequest& r) {
-            chooserRequests.push_back(r);
-            return chooserAnswer;
-        });
-        previousOpener = SetUrlOpener([this](const QUrl& u, const std::function<void()>&) { openedUrls.push_back(u); });
-        char name[] = "dictionary";
-        char* argv[] = {name};
-        app.SetCommandLine(1, argv);
-    }
-    void TearDown() override
-    {
-        if (app.m_pMainWnd)
-            app.m_pMainWnd->DestroyWindow();
-        SetFileChooserSink(std::move(previousChooser));
-        SetUrlOpener(std::move(previousOpener));
-        platform::Clipboard::setInstance(nullptr);
-        platform::LockKeys::setInstance(nullptr);
-        QDir(test::dataHome()).removeRecursively();
-        QDir().mkpath(test::dataHome());
-    }
-
     // Settings with DefaultDocument = value (none: no such value), then start-up.
     BOOL startWith(std::optional<CString> defaultDocument)
     {
@@ -128,20 +114,9 @@ protected:
         return app.InitInstance();
     }
 
-    CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
-    CDictionaryDoc* doc() const { return frame() ? dynamic_cast<CDictionaryDoc*>(frame()->GetActiveDocument()) : nullptr; }
     QString title() const { return frame()->GetSafeWidget()->windowTitle(); }
     CString countPane() const { return frame()->m_wndStatusBar.GetPaneText(3); }
     QMenu* popup(int index) const { return frame()->GetMenu()->menuBar()->actions().at(index)->menu(); }
-
-    platform::DummyClipboard clipboard;
-    platform::DummyLockKeys lockKeys;
-    std::vector<FileChooserRequest> chooserRequests;
-    std::optional<CString> chooserAnswer;
-    std::vector<QUrl> openedUrls;
-    FileChooserSink previousChooser;
-    UrlOpener previousOpener;
-    CDictionaryApp app;
 };
 
 TEST_F(EditorTest, ReadableDefaultDocumentOpensTitledUnmodifiedWithItsCount)
@@ -278,8 +253,8 @@ TEST_F(EditorTest, SaveIsEnabledOnlyWhileModifiedAndTheCountFollowsAtIdleWhileTh
     doc()->m_terms.RemoveKey("term0");
     doc()->SetModifiedFlag(TRUE);
     EXPECT_EQ(countPane(), " 5 термин(ов)");
-    runEventLoop(20); // the next idle moment, through the event loop
-    EXPECT_EQ(countPane(), " 4 термин(ов)");
+    // The next idle moment, through the event loop.
+    EXPECT_TRUE(runEventLoopUntil([&] { return countPane() == " 4 термин(ов)"; })) << countPane();
     EXPECT_TRUE(saveButton->isEnabled());
 
     // Toolbar hidden: idle time leaves the count; opening the File menu updates it.
@@ -622,7 +597,7 @@ TEST_F(EditorTest, DroppedFileReplacesTheDocumentAfterTheSavePrompt)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(field, &drop);
     EXPECT_TRUE(frame()->GetActiveView()->GetDlgItemText(1020).empty()) << "the path is not typed into the field";
-    runEventLoop(20);
+    ASSERT_TRUE(runEventLoopUntil([&] { return doc() && doc()->GetPathName() == dropped; })) << "the dropped file opens";
     EXPECT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(doc()->GetPathName(), dropped);
     EXPECT_EQ(doc()->m_terms.GetCount(), 7);

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "TestEnvironment.h"
-#include "glancio-XSession.h"
+#include "editor-EditorFixture.h"
 
 namespace {
 
@@ -22,26 +22,18 @@ QString SettingsText()
 
 QString SpyEntry() { return test::configHome() + "/autostart/Glancio.exe.desktop"; }
 
-class SettingsSheetSession : public testing::Test {
+class SettingsSheetSession : public e2e::EditorTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_x.isRunning());
-        ASSERT_TRUE(m_x.startWindowManager());
-        QProcess setup;
-        setup.setProcessEnvironment(m_x.environment());
-        setup.start(QStringLiteral(DICTIONARY_SETUP_PROGRAM), {});
-        ASSERT_TRUE(setup.waitForFinished(20000));
-        ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
-        m_editor = m_x.start(QStringLiteral(DICTIONARY_PROGRAM));
-        ASSERT_TRUE(e2e::waitFor([&] { return !m_x.findWindows(QStringLiteral("starter\\.dic - Словарь")).isEmpty(); }))
-            << m_editor->readAllStandardError().toStdString();
+        EditorTest::SetUp();
+        runSetup();
+        startEditor();
+        ASSERT_FALSE(waitForWindow(QStringLiteral("starter\\.dic - Словарь")).isEmpty()) << errors.report();
     }
-    bool SheetShown() { return !m_x.findWindows(QStringLiteral("^Установки Словаря$")).isEmpty(); }
-    bool OpenSheet() { return m_x.key(QStringLiteral("ctrl+p")) && e2e::waitFor([&] { return SheetShown(); }); }
+    bool SheetShown() { return !x.findWindows(QStringLiteral("^Установки Словаря$")).isEmpty(); }
+    bool OpenSheet() { return x.key(QStringLiteral("ctrl+p")) && e2e::waitFor([&] { return SheetShown(); }); }
 
-    e2e::XSession m_x;
-    QProcess* m_editor = nullptr;
 };
 
 TEST_F(SettingsSheetSession, KeyboardOkWritesTheSettingsAndTheAutostartEntry)
@@ -50,12 +42,12 @@ TEST_F(SettingsSheetSession, KeyboardOkWritesTheSettingsAndTheAutostartEntry)
     ASSERT_FALSE(QFile::exists(SpyEntry()));
 
     ASSERT_TRUE(OpenSheet());
-    const QString shot = m_x.saveScreenshot(QDir::current().absoluteFilePath("e2e-settings-program-page.png"));
+    const QString shot = x.saveScreenshot(QDir::current().absoluteFilePath("e2e-settings-program-page.png"));
     std::printf("settings sheet screenshot: %s\n", qPrintable(shot));
-    ASSERT_TRUE(m_x.key("space"));    // automatic opening off
-    ASSERT_TRUE(m_x.key("ctrl+Tab")); // the start-up page, its box focused
-    ASSERT_TRUE(m_x.key("space"));    // start the spy at log-on
-    ASSERT_TRUE(m_x.key("Return"));
+    ASSERT_TRUE(x.key("space"));    // automatic opening off
+    ASSERT_TRUE(x.key("ctrl+Tab")); // the start-up page, its box focused
+    ASSERT_TRUE(x.key("space"));    // start the spy at log-on
+    ASSERT_TRUE(x.key("Return"));
     ASSERT_TRUE(e2e::waitFor([&] { return !SheetShown(); }));
 
     EXPECT_TRUE(e2e::waitFor([&] { return QFile::exists(SpyEntry()); }));
@@ -69,15 +61,15 @@ TEST_F(SettingsSheetSession, KeyboardOkWritesTheSettingsAndTheAutostartEntry)
     // Esc writes nothing: the entry stays although its box is cleared.
     const QString before = SettingsText();
     ASSERT_TRUE(OpenSheet());
-    ASSERT_TRUE(m_x.key("ctrl+Tab"));
-    ASSERT_TRUE(m_x.key("space"));
-    ASSERT_TRUE(m_x.key("Escape"));
+    ASSERT_TRUE(x.key("ctrl+Tab"));
+    ASSERT_TRUE(x.key("space"));
+    ASSERT_TRUE(x.key("Escape"));
     ASSERT_TRUE(e2e::waitFor([&] { return !SheetShown(); }));
     EXPECT_EQ(SettingsText(), before);
     EXPECT_TRUE(QFile::exists(SpyEntry()));
 
-    ASSERT_TRUE(m_x.key(QStringLiteral("alt+F4")));
-    EXPECT_TRUE(m_editor->waitForFinished(10000));
+    ASSERT_TRUE(x.key(QStringLiteral("alt+F4")));
+    EXPECT_TRUE(editor->waitForFinished(10000));
 }
 
 } // namespace

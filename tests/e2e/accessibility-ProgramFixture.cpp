@@ -27,9 +27,7 @@ void AccessibilityTest::TearDown()
         program->terminate();
         program->waitForFinished(3000);
     }
-    const QByteArray err = program ? program->readAllStandardError() : QByteArray();
-    if (!err.isEmpty())
-        std::fprintf(stderr, "%s's standard error:\n%s\n", qPrintable(application), err.constData());
+    errors.check();
 }
 
 void AccessibilityTest::writeDictionary(const Terms& terms)
@@ -57,6 +55,7 @@ QProcess* AccessibilityTest::start(const QString& path)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     application = QFileInfo(path).fileName();
     program = x.start(path, {}, env);
+    errors.watch(program, application);
     return program;
 }
 
@@ -64,16 +63,6 @@ bool AccessibilityTest::waitForTree(const std::function<bool(const AccessibleNod
                                     std::chrono::milliseconds deadline)
 {
     return bus->waitForTree(application, match, &root, deadline);
-}
-
-bool AccessibilityTest::activate(const QString& titleRegex)
-{
-    QStringList windows;
-    if (!waitFor([&] { return !(windows = x.findWindows(titleRegex)).isEmpty(); }))
-        return false;
-    int rc = 0;
-    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.front()}, &rc);
-    return rc == 0;
 }
 
 QStringList namesOf(const std::vector<AccessibleNode>& nodes)

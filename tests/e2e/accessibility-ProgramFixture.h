@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ErrorOutput.h"
 #include "accessibility-AtSpiBus.h"
 
 namespace e2e {
@@ -27,8 +28,6 @@ protected:
     // The tree of the program started last, once match holds for it.
     bool waitForTree(const std::function<bool(const AccessibleNode&)>& match,
                      std::chrono::milliseconds deadline = 15s);
-    // Gives the program's window of that title the keyboard focus.
-    bool activate(const QString& titleRegex);
 
     XSession x;
     std::unique_ptr<AtSpiBus> bus;
@@ -36,6 +35,8 @@ protected:
     QString application;
     QProcess* program = nullptr;
     AccessibleNode root;
+    // The programs' standard error; a line no test allows fails the test.
+    ErrorOutput errors;
 };
 
 // Helpers over a tree.

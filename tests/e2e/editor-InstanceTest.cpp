@@ -8,21 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
-#include "glancio-XSession.h"
+#include "editor-EditorFixture.h"
 
 namespace {
 
-class EditorInstance : public testing::Test {
+class EditorInstance : public e2e::EditorTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x.isRunning());
-        ASSERT_TRUE(x.startWindowManager());
-        QProcess setup;
-        setup.setProcessEnvironment(x.environment());
-        setup.start(QStringLiteral(DICTIONARY_SETUP_PROGRAM), {});
-        ASSERT_TRUE(setup.waitForFinished(20000));
-        ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+        EditorTest::SetUp();
+        runSetup();
         starter = test::dataHome() + QStringLiteral("/personal-dictionary/starter.dic");
         ASSERT_TRUE(QFile::exists(starter));
     }
@@ -40,18 +35,14 @@ protected:
         return p.exitCode();
     }
 
-    e2e::XSession x;
     QString starter;
 };
 
 TEST_F(EditorInstance, ASecondStartOnTheOpenFileRaisesTheOpenEditor)
 {
-    QProcess* editor = x.start(QStringLiteral(DICTIONARY_PROGRAM));
-    QStringList windows;
-    ASSERT_TRUE(e2e::waitFor([&] {
-        windows = x.findWindows(QStringLiteral("starter\\.dic - Словарь"));
-        return !windows.isEmpty();
-    })) << editor->readAllStandardError().toStdString();
+    QProcess* first = startEditor();
+    const QString window = waitForWindow(QStringLiteral("starter\\.dic - Словарь"));
+    ASSERT_FALSE(window.isEmpty()) << errors.report();
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString link = elsewhere.filePath(QStringLiteral("link.dic"));
@@ -77,7 +68,7 @@ TEST_F(EditorInstance, ASecondStartOnTheOpenFileRaisesTheOpenEditor)
             return activeWindow() == other.first();
         }));
         EXPECT_EQ(secondStart(row.args), 0);
-        EXPECT_TRUE(e2e::waitFor([&] { return activeWindow() == windows.first(); })) << "the open editor is raised";
+        EXPECT_TRUE(e2e::waitFor([&] { return activeWindow() == window; })) << "the open editor is raised";
         EXPECT_EQ(x.findWindows(QStringLiteral("Словарь$")).size(), 1) << "no second editor";
         x.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^xmessage$"),
                                           QStringLiteral("windowkill")});
@@ -86,11 +77,11 @@ TEST_F(EditorInstance, ASecondStartOnTheOpenFileRaisesTheOpenEditor)
     // Another file is another editor.
     const QString other = elsewhere.filePath(QStringLiteral("other.dic"));
     ASSERT_TRUE(QFile::copy(starter, other));
-    QProcess* second = x.start(QStringLiteral(DICTIONARY_PROGRAM), {other});
+    QProcess* second = startEditor({other});
     EXPECT_TRUE(e2e::waitFor([&] { return x.findWindows(QStringLiteral("Словарь$")).size() == 2; }));
     EXPECT_EQ(second->state(), QProcess::Running);
-    EXPECT_EQ(editor->readAllStandardError(), "");
-    EXPECT_EQ(second->readAllStandardError(), "");
+    EXPECT_EQ(errors.of(first), QString());
+    EXPECT_EQ(errors.of(second), QString());
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "DictionaryFile.h"
 #include "core/MapStringToString.h"
 #include "TestEnvironment.h"
-#include "glancio-XSession.h"
+#include "editor-EditorFixture.h"
 
 namespace {
 
@@ -61,12 +61,11 @@ int TopmostRowOf(const QImage& shot, QRgb colour)
     return -1;
 }
 
-class LargeDictionary : public testing::Test {
+class LargeDictionary : public e2e::EditorTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_x.isRunning());
-        ASSERT_TRUE(m_x.startWindowManager());
+        EditorTest::SetUp();
         const QString path = QDir(test::dataHome()).filePath(QStringLiteral("large.dic"));
         // Entered in a shuffled order, so that the list has to sort.
         std::vector<int> order(kTerms);
@@ -87,33 +86,18 @@ protected:
                        "\"EnglishFontColor\"=dword:004d8d03\n");
         settings.close();
         // The rest of a user's setup around those values.
-        QProcess setup;
-        setup.setProcessEnvironment(m_x.environment());
-        setup.start(QStringLiteral(DICTIONARY_SETUP_PROGRAM), {});
-        ASSERT_TRUE(setup.waitForFinished(20000));
-        ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
-    }
-    void TearDown() override
-    {
-        if (m_editor) {
-            m_editor->kill();
-            m_editor->waitForFinished(5000);
-            EXPECT_EQ(m_editor->readAllStandardError(), QByteArray()) << "the editor wrote errors";
-        }
+        runSetup();
     }
     bool Shows(const std::function<bool(const QImage&)>& wanted)
     {
-        return e2e::waitFor([&] { return wanted(m_x.screenshot()); }, std::chrono::seconds(20));
+        return e2e::waitFor([&] { return wanted(x.screenshot()); }, std::chrono::seconds(20));
     }
-
-    e2e::XSession m_x;
-    QProcess* m_editor = nullptr;
 };
 
 TEST_F(LargeDictionary, StartsWithItsFirstPagePaintedAndRefillsAfterTheSettingsSheet)
 {
-    m_editor = m_x.start(QStringLiteral(DICTIONARY_PROGRAM));
-    ASSERT_TRUE(e2e::waitFor([&] { return !m_x.findWindows(QStringLiteral("large\\.dic - Словарь")).isEmpty(); },
+    startEditor();
+    ASSERT_TRUE(e2e::waitFor([&] { return !x.findWindows(QStringLiteral("large\\.dic - Словарь")).isEmpty(); },
                              std::chrono::seconds(20)));
     QImage first;
     EXPECT_TRUE(Shows([&](const QImage& s) { return PixelsOf(first = s, kTermColour) > 30; })) << "the first page's terms";
@@ -127,17 +111,17 @@ TEST_F(LargeDictionary, StartsWithItsFirstPagePaintedAndRefillsAfterTheSettingsS
     // The search field, after the list in the tab order, finds as it is typed
     // into: the found term is scrolled to the top (a full repaint, so it keeps
     // the term colour) and no item of the first page is left.
-    ASSERT_TRUE(m_x.key(QStringLiteral("Tab")));
-    ASSERT_TRUE(m_x.type(QStringLiteral("word15")));
+    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(x.type(QStringLiteral("word15")));
     EXPECT_TRUE(Shows([&](const QImage& s) {
         return !Alike(s.copy(page), firstPage) && TopmostRowOf(s, kTermColour) == firstItemRow && PixelsOf(s, kSelectedColour) == 0;
     })) << "the found term at the top";
-    m_x.saveScreenshot(QDir::current().absoluteFilePath(QStringLiteral("e2e-editor-large-dictionary.png")));
+    x.saveScreenshot(QDir::current().absoluteFilePath(QStringLiteral("e2e-editor-large-dictionary.png")));
 
     // OK on the settings sheet refills the list: the first page again.
-    ASSERT_TRUE(m_x.key(QStringLiteral("ctrl+p")));
-    ASSERT_TRUE(e2e::waitFor([&] { return !m_x.findWindows(QStringLiteral("^Установки Словаря$")).isEmpty(); }));
-    ASSERT_TRUE(m_x.key(QStringLiteral("Return")));
+    ASSERT_TRUE(x.key(QStringLiteral("ctrl+p")));
+    ASSERT_TRUE(e2e::waitFor([&] { return !x.findWindows(QStringLiteral("^Установки Словаря$")).isEmpty(); }));
+    ASSERT_TRUE(x.key(QStringLiteral("Return")));
     EXPECT_TRUE(Shows([&](const QImage& s) { return Alike(s.copy(page), firstPage); })) << "the refilled list";
 
 }

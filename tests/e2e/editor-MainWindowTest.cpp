@@ -6,8 +6,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "TestEnvironment.h"
-#include "glancio-XSession.h"
+#include "editor-EditorFixture.h"
 
 namespace {
 
@@ -16,34 +15,25 @@ QString clipboardText(e2e::XSession& x, int* exitCode)
     return x.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, exitCode);
 }
 
-TEST(EditorMainWindow, TextCopiedBeforeStartIsGoneOnceTheWindowExists)
-{
-    e2e::XSession x;
-    ASSERT_TRUE(x.isRunning());
-    ASSERT_TRUE(x.startWindowManager());
+using EditorMainWindow = e2e::EditorTest;
 
+TEST_F(EditorMainWindow, TextCopiedBeforeStartIsGoneOnceTheWindowExists)
+{
     // The per-user setup: settings and a starter dictionary in the test's home.
-    QProcess setup;
-    setup.setProcessEnvironment(x.environment());
-    setup.start(QStringLiteral(DICTIONARY_SETUP_PROGRAM), {});
-    ASSERT_TRUE(setup.waitForFinished(20000));
-    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+    runSetup();
 
     ASSERT_TRUE(x.copyText("before the editor"));
     int code = -1;
     ASSERT_TRUE(e2e::waitFor([&] { return clipboardText(x, &code) == QLatin1String("before the editor"); }));
 
-    QProcess* editor = x.start(QStringLiteral(DICTIONARY_PROGRAM));
-    QStringList windows;
-    ASSERT_TRUE(e2e::waitFor([&] {
-        windows = x.findWindows(QStringLiteral("starter\\.dic - Словарь"));
-        return !windows.isEmpty();
-    })) << editor->readAllStandardError().toStdString();
+    startEditor();
+    const QString window = waitForWindow(QStringLiteral("starter\\.dic - Словарь"));
+    ASSERT_FALSE(window.isEmpty()) << errors.report();
 
     // Emptied: xclip finds no owner of the clipboard any more.
     EXPECT_TRUE(e2e::waitFor([&] { return clipboardText(x, &code).isEmpty() && code != 0; }));
 
-    const e2e::WindowGeometry g = x.geometry(windows.first());
+    const e2e::WindowGeometry g = x.geometry(window);
     ASSERT_TRUE(g.valid());
     EXPECT_GE(g.height, 500) << "the frame fits the form, its bars and the menu";
     const QString shot = x.saveScreenshot(QDir::current().absoluteFilePath(QStringLiteral("e2e-editor-main-window.png")));

@@ -12,18 +12,17 @@
 #include "DictionaryFile.h"
 #include "TestEnvironment.h"
 #include "core/MapStringToString.h"
-#include "glancio-XSession.h"
+#include "editor-EditorFixture.h"
 
 namespace {
 
 using Terms = std::vector<std::pair<CString, CString>>;
 
-class SyncedFolder : public testing::Test {
+class SyncedFolder : public e2e::EditorTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_x.isRunning());
-        ASSERT_TRUE(m_x.startWindowManager());
+        EditorTest::SetUp();
         QDir().mkpath(folder());
         Write(path(), {{"apple", "яблоко"}});
         QDir().mkpath(test::configHome() + QStringLiteral("/personal-dictionary"));
@@ -32,30 +31,16 @@ protected:
         settings.write("REGEDIT4\n\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\n\"DefaultDocument\"=\"" +
                        path().toUtf8() + "\"\n");
         settings.close();
-        QProcess setup;
-        setup.setProcessEnvironment(m_x.environment());
-        setup.start(QStringLiteral(DICTIONARY_SETUP_PROGRAM), {});
-        ASSERT_TRUE(setup.waitForFinished(20000));
-        ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+        runSetup();
     }
     void StartEditor()
     {
         // The trash of the home the synced folder shares a mount with.
-        QProcessEnvironment env = m_x.environment();
+        QProcessEnvironment env = x.environment();
         env.insert(QStringLiteral("HOME"), test::dataHome());
-        m_editor = m_x.start(QStringLiteral(DICTIONARY_PROGRAM), {}, env);
-        ASSERT_TRUE(e2e::waitFor([&] { return !m_x.findWindows(QStringLiteral("terms\\.dic - Словарь")).isEmpty(); }))
-            << m_editor->readAllStandardError().toStdString();
+        startEditor({}, env);
+        ASSERT_FALSE(waitForWindow(QStringLiteral("terms\\.dic - Словарь")).isEmpty()) << errors.report();
     }
-    void TearDown() override
-    {
-        if (m_editor) {
-            m_editor->kill();
-            m_editor->waitForFinished(5000);
-            EXPECT_EQ(m_editor->readAllStandardError(), QByteArray()) << "the editor wrote errors";
-        }
-    }
-
     static QString folder() { return test::dataHome() + QStringLiteral("/Sync"); }
     static QString path() { return folder() + QStringLiteral("/terms.dic"); }
     static QString copy() { return folder() + QStringLiteral("/terms.sync-conflict-20261225-081500-ABCDEF7.dic"); }
@@ -85,8 +70,6 @@ protected:
         Write(path(), {{"apple", "яблоко"}, {"phone", "телефон"}});
     }
 
-    e2e::XSession m_x;
-    QProcess* m_editor = nullptr;
 };
 
 TEST_F(SyncedFolder, AfterASaveTheDictionaryHoldsBothMachinesWordsAndTheCopyIsInTheTrash)
@@ -95,7 +78,7 @@ TEST_F(SyncedFolder, AfterASaveTheDictionaryHoldsBothMachinesWordsAndTheCopyIsIn
     Sync();
     // Save is possible once the copy's words are in as unsaved changes.
     EXPECT_TRUE(e2e::waitFor([&] {
-        m_x.key(QStringLiteral("ctrl+s"));
+        x.key(QStringLiteral("ctrl+s"));
         return OnDisk("laptop").has_value();
     })) << "saved with the copy's word";
     EXPECT_EQ(OnDisk("phone"), std::optional<CString>("телефон")) << "the other machine's word";
@@ -108,8 +91,8 @@ TEST_F(SyncedFolder, AnEditorEndingUnsavedLeavesTheCopyBesideTheFile)
     // Synced while the editor was not running: it takes the copy in as it opens the file.
     Sync();
     ASSERT_NO_FATAL_FAILURE(StartEditor());
-    m_editor->kill();
-    m_editor->waitForFinished(5000);
+    editor->kill();
+    editor->waitForFinished(5000);
     EXPECT_TRUE(QFile::exists(copy()));
     EXPECT_FALSE(OnDisk("laptop").has_value());
 }

@@ -1,6 +1,6 @@
 // A clipboard owner that never answers: it takes the CLIPBOARD selection and
 // then ignores every request, until it is killed. Prints "owner" once it
-// owns the selection.
+// owns the selection and "request" for each request it ignores.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -31,7 +31,12 @@ int main()
     std::printf("owner\n");
     std::fflush(stdout);
     // Read the requests and never answer them.
-    while (xcb_generic_event_t* e = xcb_wait_for_event(c))
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+            std::printf("request\n");
+            std::fflush(stdout);
+        }
         std::free(e);
+    }
     return 0;
 }

@@ -61,8 +61,8 @@ protected:
         ASSERT_TRUE(waitForTrayIcon(&icon));
     }
 
-    // The program under test wrote no error line.
-    static void expectQuiet(QProcess* p) { EXPECT_EQ(p->readAllStandardError(), "") << "unexpected error output"; }
+    // The program under test wrote no error line but those it said already.
+    void expectQuiet(QProcess* p, const QString& said = {}) { EXPECT_EQ(errors.of(p), said) << "unexpected error output"; }
 };
 
 TEST_F(GlancioInstance, ASecondStartShowsTheRunningSpysPopupAndEnds)
@@ -135,9 +135,10 @@ TEST_F(GlancioInstance, TheDesktopEntrysActionsReachTheRunningSpy)
 
 TEST_F(GlancioInstance, WithoutATrayTheSpySaysOnceHowToReachIt)
 {
+    errors.allow(QStringLiteral("^Glancio: no tray is running on this desktop"));
     startSpy();
-    QByteArray err;
-    ASSERT_TRUE(waitFor([&] { return (err += spy->readAllStandardError()).contains('\n'); }, 20s));
+    QString err;
+    ASSERT_TRUE(waitFor([&] { return (err = errors.of(spy)).contains(QLatin1Char('\n')); }, 20s));
     EXPECT_EQ(err, "Glancio: no tray is running on this desktop, so the spy has no icon. Reach it with \"Glancio "
                    "--show\", \"Glancio --add-word-mode\" and \"Glancio --shutdown\", or the actions of its menu "
                    "entry.\n");
@@ -145,7 +146,7 @@ TEST_F(GlancioInstance, WithoutATrayTheSpySaysOnceHowToReachIt)
     EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "reached as the notice says";
     EXPECT_EQ(glancio({QStringLiteral("--shutdown")}).status, 0);
     EXPECT_TRUE(spy->waitForFinished(10000));
-    expectQuiet(spy);
+    expectQuiet(spy, err);
 }
 
 TEST_F(GlancioInstance, ASpyOnAnotherDisplayRunsBesideIt)
@@ -158,6 +159,7 @@ TEST_F(GlancioInstance, ASpyOnAnotherDisplayRunsBesideIt)
     otherEnv.insert(QStringLiteral("DISPLAY"), other.display());
     // Started with an option, the first spy on its display carries it out itself.
     QProcess* second = other.start(QStringLiteral(GLANCIO_PROGRAM), {QStringLiteral("--add-word-mode")}, otherEnv);
+    errors.watch(second, QStringLiteral("the other display's spy"));
     // Listening: later starts on that display now find it.
     ASSERT_TRUE(waitFor([&] {
         return QFile::exists(home.filePath(QStringLiteral("runtime/personal-dictionary/glancio-") + other.display() +

@@ -29,14 +29,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { const WindowGeometry g = popupGeometry(); return QPoint(g.x, g.y) == corner(); }));
     }
 
-    QString popupWindow() { return x.findWindows(QStringLiteral("^Glancio Book$")).value(0); }
-
-    Terms fileTerms()
-    {
-        QFile f(dictionaryPath);
-        return f.open(QIODevice::ReadOnly) ? parseDictionary(f.readAll()).value_or(Terms{}) : Terms{};
-    }
-
     // A drag of the popup by its background (below the translation field).
     void drag(QPoint from, QPoint by)
     {
@@ -94,11 +86,9 @@ TEST_F(GlancioReading, AClickIntoTheTranslationSelectsItSoTypingReplacesIt)
     startSession(WindowManager::openbox);
     ASSERT_TRUE(startTypingWindow());
     lookUp("cat");
-    const WindowGeometry g = popupGeometry();
-    x.click(g.x + 195, g.y + 70); // into the translation field
-    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == popupWindow(); })) << "a click into the popup activates it";
+    clickIntoPopup(PopupPart::translationField); // activates the popup
     x.type(QStringLiteral("kitty"));
-    x.click(g.x + 253, g.y + 14); // the add button
+    clickIntoPopup(PopupPart::addButton);
     EXPECT_TRUE(waitFor([&] { return fileTerms() == Terms{{"Apple", "яблоко"}, {"Cat", "kitty"}}; }));
     EXPECT_EQ(typedText(), QString()) << "nothing reached the other window";
 }
@@ -113,9 +103,7 @@ TEST_F(GlancioReading, TheTrayMenuWorksWhileThePopupIsShownAndWhileItIsActive)
     chooseMenuItem(menu, 0); // "Add Word Mode."
     lookUp("pear"); // shown only in add-word mode
 
-    const WindowGeometry g = popupGeometry();
-    x.click(g.x + 195, g.y + 70);
-    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == popupWindow(); }));
+    clickIntoPopup(PopupPart::translationField);
     menu = openTrayMenu(icon);
     ASSERT_TRUE(menu.valid()) << "the menu opens while the popup is active";
     chooseMenuItem(menu, 3); // "Shutdown Glancio."

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 #include <algorithm>
 
 namespace e2e {
@@ -130,15 +129,16 @@ void SpyTest::TearDown()
         spy->terminate();
         spy->waitForFinished(3000);
     }
-    const QByteArray err = spy ? spy->readAllStandardError() : QByteArray();
-    if (!err.isEmpty())
-        std::fprintf(stderr, "spy's standard error:\n%s\n", err.constData());
-    for (const QString& line : QString::fromUtf8(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const bool allowed = std::any_of(allowedErrors.begin(), allowedErrors.end(), [&](const QString& pattern) {
-            return QRegularExpression(pattern).match(line).hasMatch();
-        });
-        EXPECT_TRUE(allowed) << "unexpected error line of the spy: " << line.toStdString();
-    }
+    errors.check();
+}
+
+void SpyTest::startDesktop()
+{
+    ASSERT_TRUE(x.startWindowManager());
+    ASSERT_TRUE(x.startTrayHost());
+    int rc = -1;
+    x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}, &rc);
+    ASSERT_EQ(rc, 0);
 }
 
 void SpyTest::writeSettings(const std::optional<QString>& documentPath, const QString& editorPath)
@@ -180,25 +180,30 @@ QProcessEnvironment SpyTest::spyEnvironment() const
 QProcess* SpyTest::startSpy()
 {
     spy = x.start(QStringLiteral(GLANCIO_PROGRAM), {}, spyEnvironment());
+    errors.watch(spy, QStringLiteral("the spy"));
     return spy;
 }
 
 bool SpyTest::waitForTrayIcon(QPoint* centre)
 {
-    // Docked, and where the tray host finished placing it: the same place twice.
+    // Docked, and where the tray host finished placing it: inside its panel,
+    // which stands at the screen's right edge, and at the same place as at
+    // the read before.
     std::optional<QPoint> last;
     return waitFor([&] {
-        const auto icons = x.trayIcons();
+        WindowGeometry panel;
+        const auto icons = x.trayIcons(&panel);
         if (icons.empty()) {
             last.reset();
             return false;
         }
-        const QPoint now(icons.front().x + icons.front().width / 2, icons.front().y + icons.front().height / 2);
-        const bool settled = last && *last == now;
+        const WindowGeometry& icon = icons.front();
+        const QPoint now(icon.x + icon.width / 2, icon.y + icon.height / 2);
+        const bool placed = panel.x + panel.width == 1024 && icon.x >= panel.x
+                            && icon.x + icon.width <= panel.x + panel.width;
+        const bool settled = placed && last && *last == now;
         last = now;
         *centre = now;
-        if (!settled)
-            QThread::msleep(100);
         return settled;
     }, 15s);
 }
@@ -212,6 +217,29 @@ WindowGeometry SpyTest::popupGeometry()
 {
     const QStringList ids = x.findWindows(QStringLiteral("^Glancio Book$"));
     return ids.isEmpty() ? WindowGeometry{} : x.geometry(ids.first());
+}
+
+QString SpyTest::popupWindow()
+{
+    return x.findWindows(QStringLiteral("^Glancio Book$")).value(0);
+}
+
+void SpyTest::clickIntoPopup(PopupPart part)
+{
+    const WindowGeometry g = popupGeometry();
+    ASSERT_TRUE(g.valid()) << "the popup is shown";
+    if (part == PopupPart::addButton) {
+        x.click(g.x + 253, g.y + 14);
+        return;
+    }
+    x.click(g.x + 195, g.y + 70);
+    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == popupWindow(); })) << "a click into the popup activates it";
+}
+
+Terms SpyTest::fileTerms() const
+{
+    QFile f(dictionaryPath);
+    return f.open(QIODevice::ReadOnly) ? parseDictionary(f.readAll()).value_or(Terms{}) : Terms{};
 }
 
 QPoint SpyTest::corner() const
@@ -315,8 +343,23 @@ void SpyTest::chooseMenuItem(const WindowGeometry& menu, int index, int items)
         y = menu.y + 12;
     else if (index == items - 1)
         y = menu.y + menu.height - 12;
+    // The menu takes the click once it highlights the item under the pointer:
+    // most of the item's row changes colour.
+    const auto row = [&](const QImage& shot) {
+        QList<QRgb> pixels;
+        for (int xx = menu.x + 4; xx < menu.x + menu.width - 4; ++xx)
+            pixels << shot.pixel(xx, y);
+        return pixels;
+    };
+    const QList<QRgb> before = row(x.screenshot());
     x.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(menu.x + menu.width / 2), QString::number(y)});
-    QThread::msleep(100); // the menu highlights the item under the pointer
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QRgb> now = row(x.screenshot());
+        qsizetype changed = 0;
+        for (qsizetype i = 0; i < now.size() && i < before.size(); ++i)
+            changed += now[i] != before[i];
+        return changed > now.size() / 2;
+    })) << "the item under the pointer is highlighted";
     x.click(menu.x + menu.width / 2, y);
 }
 

@@ -2,6 +2,7 @@
 
 // The spy under an X session of its own, on a dictionary and settings made
 // for the test.
+#include "ErrorOutput.h"
 #include "glancio-XSession.h"
 
 #include <QByteArray>
@@ -25,6 +26,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // IceWM, trayer, and the English and Russian layout groups, as a
+    // Russian user has them.
+    void startDesktop();
+
     // Writes the settings file; an empty documentPath stores "" and nullopt stores no value.
     void writeSettings(const std::optional<QString>& documentPath, const QString& editorPath = {});
     QString writeDictionary(const Terms& terms, const QString& name = QStringLiteral("test.dic"));
@@ -34,6 +39,14 @@ protected:
     bool waitForTrayIcon(QPoint* centre);
     bool popupVisible();
     WindowGeometry popupGeometry();
+    QString popupWindow();
+    // The places of the popup that tests click.
+    enum class PopupPart { translationField, addButton };
+    // Clicks into the shown popup. A click into the translation field
+    // returns once the popup has the keyboard, so typed keys reach the field.
+    void clickIntoPopup(PopupPart part);
+    // The dictionary file as the test reads it; empty when it is not one.
+    Terms fileTerms() const;
     // Where the popup is placed: (W - 280, H - 150), W and H the work area's
     // size less, for H, a caption's height (measured by measureCaption).
     QPoint corner() const;
@@ -57,8 +70,6 @@ protected:
 
     // More values for the options key, in the settings file's form.
     QByteArray extraOptions;
-    // Lines the spy may write on standard error; any other fails the test.
-    QStringList allowedErrors;
 
     XSession x;
     QTemporaryDir home;
@@ -69,6 +80,9 @@ protected:
     QString typingWindow;
     QString typed;
     int caption = 19;
+    // The spy's standard error (and that of other programs a test watches);
+    // an error line no test allows fails the test.
+    ErrorOutput errors;
 };
 
 } // namespace e2e

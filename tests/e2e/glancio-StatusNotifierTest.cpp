@@ -31,12 +31,7 @@ protected:
             watcher.kill();
             watcher.waitForFinished();
         }
-        if (spy) {
-            spy->terminate();
-            spy->waitForFinished(5000);
-            EXPECT_EQ(spy->readAllStandardError(), "") << "the spy wrote an error";
-        }
-        SpyTest::TearDown();
+        SpyTest::TearDown(); // ends the spy, then judges its error output
         bus.kill();
         bus.waitForFinished();
     }
@@ -64,6 +59,7 @@ protected:
     void startSpyOnBus()
     {
         spy = x.start(QStringLiteral(GLANCIO_PROGRAM), {}, onBus(spyEnvironment()));
+        errors.watch(spy, QStringLiteral("the spy"));
         ASSERT_TRUE(waitFor([&] {
             return QFile::exists(home.filePath(QStringLiteral("runtime/personal-dictionary/glancio-") + x.display() +
                                                QStringLiteral(".socket")));

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QStandardPaths>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -47,7 +48,7 @@ void collectWindows(const QJsonObject& node, std::vector<QJsonObject>& out)
 
 SwaySession::SwaySession(const QByteArray& extraConfig)
 {
-    for (const char* program : {"sway", "swaymsg", "Xwayland", "wl-copy", "wl-paste", "wtype", "setpriv", "xhost", "xdotool"})
+    for (const char* program : {"sway", "swaymsg", "Xwayland", "wl-copy", "wl-paste", "wtype", "setpriv", "xhost", "xdotool", "ss"})
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty() && m_unavailable.isEmpty())
             m_unavailable = QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)").arg(QLatin1String(program));
     if (m_unavailable.isEmpty() && !launch(extraConfig) && m_unavailable.isEmpty())
@@ -226,6 +227,23 @@ QRect SwaySession::windowRect(const QString& title)
                     r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt()};
         }
     return {};
+}
+
+bool SwaySession::isClient(qint64 pid)
+{
+    QSet<QString> sockets; // the process's, as "socket:[inode]"
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+        if (const QString target = fd.symLinkTarget(); target.contains(QLatin1String("socket:[")))
+            sockets.insert(target.section(QLatin1Char('['), 1).chopped(1));
+    // ss lists the compositor's end of each connection: its socket's path, then the peer's inode.
+    const QString list = run(QStringLiteral("ss"), {QStringLiteral("-x"), QStringLiteral("-H")});
+    for (const QString& line : list.split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() >= 8 && f[4] == m_waylandSocket && sockets.contains(f[7]))
+            return true;
+    }
+    return false;
 }
 
 QSize SwaySession::outputSize()

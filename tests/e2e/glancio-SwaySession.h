@@ -44,6 +44,8 @@ public:
     // Where sway shows the window of this title (invalid when it is not there).
     QRect windowRect(const QString& title);
     QSize outputSize();
+    // The process holds a connection to this compositor.
+    bool isClient(qint64 pid);
 
 private:
     // The nodes of swaymsg -t type, depth first.

@@ -15,15 +15,7 @@ protected:
     void SetUp() override
     {
         SpyTest::SetUp();
-        ASSERT_TRUE(x.startWindowManager());
-        ASSERT_TRUE(x.startTrayHost());
-        x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")});
-    }
-
-    Terms fileTerms()
-    {
-        QFile f(dictionaryPath);
-        return f.open(QIODevice::ReadOnly) ? parseDictionary(f.readAll()).value_or(Terms{}) : Terms{};
+        startDesktop();
     }
 };
 
@@ -39,12 +31,9 @@ TEST_F(GlancioWithEditor, WordAddedByTheSpyIsInTheFileAndInTheEditorStartedAfter
     chooseMenuItem(menu, 0); // "Add Word Mode."
     ASSERT_TRUE(x.copyText("pear"));
     ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
-    const WindowGeometry g = popupGeometry();
-    x.click(g.x + 195, g.y + 70);
-    // The typed keys follow the click to the field once the popup has the keyboard.
-    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == x.findWindows(QStringLiteral("^Glancio Book$")).value(0); }));
+    clickIntoPopup(PopupPart::translationField);
     x.type(QStringLiteral("груша"));
-    x.click(g.x + 253, g.y + 14);
+    clickIntoPopup(PopupPart::addButton);
     ASSERT_TRUE(waitFor([&] { return fileTerms().count("Pear") == 1; })) << "written at once";
     EXPECT_EQ(fileTerms().at("Pear"), "груша");
 
@@ -53,7 +42,7 @@ TEST_F(GlancioWithEditor, WordAddedByTheSpyIsInTheFileAndInTheEditorStartedAfter
     QProcessEnvironment env = bus.environment();
     for (const QString& name : {QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
         env.insert(name, spyEnvironment().value(name));
-    x.start(QStringLiteral(DICTIONARY_PROGRAM), {}, env);
+    errors.watch(x.start(QStringLiteral(DICTIONARY_PROGRAM), {}, env), QStringLiteral("the editor"));
     AccessibleNode root;
     EXPECT_TRUE(bus.waitForTree(QStringLiteral("dictionary"), [](const AccessibleNode& r) {
         return !r.findAll([](const AccessibleNode& n) { return n.name().trimmed().startsWith(QStringLiteral("3 термин")) ||

@@ -4,7 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QRegularExpression>
 #include <sys/stat.h>
 
 namespace e2e {
@@ -88,11 +88,14 @@ TEST_F(GlancioTray, IconAppearsAndALeftClickShowsThePopupAtTheCorner)
 
 TEST_F(GlancioTray, IconAppearsWhenTheTrayHostStartsAfterTheSpy)
 {
+    // The order at log-on: the spy first, the panel a few seconds later,
+    // after the spy found no tray and said how to reach it without one.
+    const QString noTray = QStringLiteral("^Glancio: no tray is running on this desktop");
+    errors.allow(noTray);
     writeSettings(writeDictionary({{"Cat", "кот"}}));
     startSpy();
-    ASSERT_TRUE(waitFor([&] { return spy->state() == QProcess::Running; }));
-    // The order at log-on: the spy first, the panel a few seconds later.
-    QThread::sleep(3);
+    ASSERT_TRUE(waitFor([&] { return QRegularExpression(noTray, QRegularExpression::MultilineOption).match(errors.of(spy)).hasMatch(); }))
+        << errors.report();
     EXPECT_TRUE(x.trayIcons().empty());
     ASSERT_TRUE(x.startTrayHost());
     QPoint icon;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr char kNoTrayNotice[] =
     "Glancio: no tray is running on this desktop, so the spy has no icon. Reach it with \"Glancio --show\", "
-    "\"Glancio --add-word-mode\" and \"Glancio --shutdown\", or the actions of its menu entry.\n";
+    "\"Glancio --add-word-mode\" and \"Glancio --shutdown\", or the actions of its menu entry.";
 
 class GlancioWayland : public testing::Test {
 protected:
@@ -52,9 +53,8 @@ protected:
         spy->terminate();
         spy->waitForFinished(5000);
         // No error line, but the notice a desktop without a tray gets.
-        QByteArray err = spy->readAllStandardError();
-        err.replace(kNoTrayNotice, "");
-        EXPECT_EQ(err, "") << "the spy wrote an error";
+        errors.allow(QStringLiteral("^%1$").arg(QRegularExpression::escape(QLatin1String(kNoTrayNotice))));
+        errors.check();
     }
 
     QProcessEnvironment spyEnvironment() const
@@ -71,30 +71,18 @@ protected:
     {
         QProcessEnvironment env = spyEnvironment();
         if (!withWatch)
-            env.insert(QStringLiteral("PATH"), home.filePath(QStringLiteral("no-programs-here")));
+            env.insert(QStringLiteral("WAYLAND_DISPLAY"), home.filePath(QStringLiteral("no-compositor-here")));
         spy = sway->start(QStringLiteral(GLANCIO_PROGRAM), {}, env);
+        errors.watch(spy, QStringLiteral("the spy"));
         ASSERT_TRUE(waitFor([&] {
             return QFile::exists(home.filePath(QStringLiteral("runtime/personal-dictionary/glancio-") + sway->xDisplay() +
                                                QStringLiteral(".socket")));
-        })) << spy->readAllStandardError().toStdString();
+        })) << errors.report();
+        // The watch binds before it returns to the event loop: once connected, it watches.
         if (withWatch) {
-            ASSERT_TRUE(waitFor([&] { return childRuns(spy->processId(), "wl-paste"); }))
+            ASSERT_TRUE(waitFor([&] { return sway->isClient(spy->processId()); }))
                 << "the spy watches the Wayland clipboard";
         }
-    }
-
-    // The pid of the child of pid that runs program, 0 when none does.
-    static qint64 childRuns(qint64 pid, const QByteArray& program)
-    {
-        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-        if (!children.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray& child : children.readAll().split(' ')) {
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(0).endsWith(program))
-                return child.trimmed().toLongLong();
-        }
-        return 0;
     }
 
     bool popupVisible()
@@ -176,6 +164,7 @@ protected:
     std::unique_ptr<SwaySession> sway;
     QTemporaryDir home;
     QProcess* spy = nullptr;
+    ErrorOutput errors;
     QProcess* copier = nullptr;
     QProcess* x11Window = nullptr;
 };
@@ -193,13 +182,6 @@ TEST_F(GlancioWayland, AWaylandCopyWhileAWaylandWindowHasTheFocusBringsUpThePopu
     ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
     sway->run(QStringLiteral("wtype"), {QStringLiteral("c")});
     EXPECT_TRUE(waitFor([&] { return popupVisible(); })) << "a word copied in a Qt program on Wayland";
-
-    // Killed outright, the spy leaves no watch behind.
-    const qint64 watch = childRuns(spy->processId(), "wl-paste");
-    ASSERT_NE(watch, 0);
-    spy->kill();
-    ASSERT_TRUE(spy->waitForFinished(5000));
-    EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(watch)); })) << "wl-paste ended";
 }
 
 TEST_F(GlancioWayland, AnX11CopyStillBringsUpThePopupAndEachCopyIsLookedUpOnce)
@@ -242,8 +224,8 @@ TEST_F(GlancioWayland, APasswordManagersCopyShowsNothing)
 
 TEST_F(GlancioWayland, WithoutTheWatchTheSpyFallsBackToX11Quietly)
 {
-    startSpy(/*withWatch=*/false);
-    EXPECT_FALSE(childRuns(spy->processId(), "wl-paste"));
+    startSpy(/*withWatch=*/false); // its compositor cannot be reached
+    EXPECT_FALSE(sway->isClient(spy->processId()));
     focusX11Window();
     x11Copy("Air");
     EXPECT_TRUE(waitFor([&] { return popupVisible(); }));

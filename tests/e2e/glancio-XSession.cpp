@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
+#include <QtCore/qtestsupport_core.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -14,16 +14,7 @@ namespace e2e {
 
 bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds deadline)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (true) {
-        if (cond())
-            return true;
-        if (timer.elapsed() > deadline.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
+    return QTest::qWaitFor(cond, static_cast<int>(deadline.count()));
 }
 
 XSession::XSession()
@@ -156,6 +147,16 @@ QString XSession::focusedWindow()
     return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed();
 }
 
+bool XSession::activate(const QString& titleRegex)
+{
+    QStringList windows;
+    if (!waitFor([&] { return !(windows = findWindows(titleRegex)).isEmpty(); }))
+        return false;
+    int rc = 0;
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.front()}, &rc);
+    return rc == 0;
+}
+
 bool XSession::startTrayHost()
 {
     // Now and then trayer's panel window stays unmapped when it comes up
@@ -218,7 +219,13 @@ bool XSession::copyText(const QByteArray& text)
     QProcess* p = start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
     if (p->state() != QProcess::Running)
         return false;
+    // xclip serves once it has read all of its input. Handed over here, not
+    // a pipe's worth at each turn of the caller's event loop, which made a
+    // large text take longer than the waits that follow it on a busy machine.
     p->write(text);
+    while (p->bytesToWrite() > 0 && p->state() == QProcess::Running)
+        if (!p->waitForBytesWritten(30000))
+            return false;
     p->closeWriteChannel();
     m_clipboardOwner = p;
     return true;
@@ -259,7 +266,7 @@ WindowGeometry XSession::geometry(const QString& windowId)
     return g;
 }
 
-std::vector<WindowGeometry> XSession::trayIcons()
+std::vector<WindowGeometry> XSession::trayIcons(WindowGeometry* panel)
 {
     // trayer's panel window holds the embedded icons as its children; the
     // tree lists each with its size and absolute position.
@@ -276,6 +283,8 @@ std::vector<WindowGeometry> XSession::trayIcons()
             panelIndent = -1;
         if (m.captured(3).contains(QLatin1String("(\"panel\" \"trayer\")"))) {
             panelIndent = indent;
+            if (panel)
+                *panel = {m.captured(6).toInt(), m.captured(7).toInt(), m.captured(4).toInt(), m.captured(5).toInt()};
             continue;
         }
         if (panelIndent < 0)

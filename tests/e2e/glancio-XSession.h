@@ -51,6 +51,9 @@ public:
     bool startWindowManager(WindowManager wm = WindowManager::icewm);
     // The window that has the keyboard focus, as xdotool names it.
     QString focusedWindow();
+    // Gives the keyboard focus to a window whose title matches titleRegex,
+    // once there is one; false when none came or it could not be activated.
+    bool activate(const QString& titleRegex);
     // trayer at the bottom right; true once its window is mapped.
     bool startTrayHost();
     void stopTrayHost();
@@ -63,14 +66,16 @@ public:
     // Runs an X client to its end and returns its standard output.
     QString run(const QString& program, const QStringList& args, int* exitCode = nullptr);
 
-    // Copies text to the CLIPBOARD selection with xclip, which keeps serving it.
+    // Copies text to the CLIPBOARD selection with xclip, which keeps serving
+    // it; returns once xclip has the whole text.
     bool copyText(const QByteArray& text);
     // Ids of the mapped windows whose name matches (xdotool search --name).
     QStringList findWindows(const QString& nameRegex, bool onlyVisible = true);
     QStringList findWindowsByClass(const QString& classRegex, bool onlyVisible = true);
     WindowGeometry geometry(const QString& windowId);
-    // The embedded tray icons: the mapped children of the tray host's window.
-    std::vector<WindowGeometry> trayIcons();
+    // The embedded tray icons: the mapped children of the tray host's window;
+    // panel, when given, gets that window's place.
+    std::vector<WindowGeometry> trayIcons(WindowGeometry* panel = nullptr);
     bool click(int x, int y, int button = 1);
     bool key(const QString& keys);
     bool type(const QString& text);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ErrorOutput.h"
 #include "TestFiles.h"
 #include "glancio-XSession.h"
 
@@ -42,8 +43,14 @@ protected:
         m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
     }
+    void TearDown() override { errors.check(); }
 
-    QProcess* start(const char* program) { return x.start(s_prefix->path() + "/bin/" + program, {}, m_env); }
+    QProcess* start(const char* program)
+    {
+        QProcess* p = x.start(s_prefix->path() + "/bin/" + program, {}, m_env);
+        errors.watch(p, QString::fromLatin1(program));
+        return p;
+    }
     QString settingsPath() const { return m_home.filePath(QStringLiteral("config/personal-dictionary/registry.reg")); }
     static std::string bin(const char* program) { return s_prefix->path().toStdString() + "/bin/" + program; }
 
@@ -52,13 +59,14 @@ protected:
     e2e::XSession x;
     QTemporaryDir m_home;
     QProcessEnvironment m_env;
+    e2e::ErrorOutput errors;
 };
 
 TEST_F(FirstStart, EditorSetsTheUserUpAndOpensTheStarterDictionary)
 {
     QProcess* editor = start("dictionary");
     ASSERT_TRUE(e2e::waitFor([&] { return !x.findWindows(QStringLiteral("^starter\\.dic - Словарь$")).isEmpty(); }, 20s))
-        << editor->readAllStandardError().toStdString();
+        << errors.report();
     // A warning box would have held the main window back until closed.
 
     const std::string settings = test::readFile(settingsPath());
@@ -69,7 +77,7 @@ TEST_F(FirstStart, EditorSetsTheUserUpAndOpensTheStarterDictionary)
     ASSERT_TRUE(x.key(QStringLiteral("alt+F4")));
     ASSERT_TRUE(editor->waitForFinished(10000));
     EXPECT_EQ(editor->exitCode(), 0);
-    EXPECT_EQ(editor->readAllStandardError().toStdString(), "");
+    EXPECT_EQ(errors.of(editor), QString());
 }
 
 // As at a session's start with the spy in autostart and the editor opened
@@ -79,13 +87,13 @@ TEST_F(FirstStart, BothProgramsStartedTogetherSetTheUserUpSilently)
     ASSERT_TRUE(x.startTrayHost());
     QProcess* spy = start("Glancio");
     QProcess* editor = start("dictionary");
-    ASSERT_TRUE(e2e::waitFor([&] { return !x.trayIcons().empty(); }, 20s)) << spy->readAllStandardError().toStdString();
+    ASSERT_TRUE(e2e::waitFor([&] { return !x.trayIcons().empty(); }, 20s)) << errors.report();
     ASSERT_TRUE(e2e::waitFor([&] { return !x.findWindows(QStringLiteral("^starter\\.dic - Словарь$")).isEmpty(); }, 20s))
-        << editor->readAllStandardError().toStdString();
+        << errors.report();
     spy->terminate();
     ASSERT_TRUE(spy->waitForFinished(10000));
-    EXPECT_EQ(spy->readAllStandardError().toStdString(), "");
-    EXPECT_EQ(editor->readAllStandardError().toStdString(), "");
+    EXPECT_EQ(errors.of(spy), QString());
+    EXPECT_EQ(errors.of(editor), QString());
 }
 
 TEST_F(FirstStart, AskingForHelpOrTheVersionWritesNothing)
@@ -111,11 +119,11 @@ TEST_F(FirstStart, AnExistingSettingsFileIsLeftAsItIsAndItsGapsReported)
 {
     const std::string own = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n";
     ASSERT_TRUE(test::writeFile(settingsPath(), own));
-    QProcess* editor = start("dictionary");
+    start("dictionary");
     // The store's warning box, captioned with the program's name, comes
     // before the main window.
     ASSERT_TRUE(e2e::waitFor([&] { return !x.findWindows(QStringLiteral("^dictionary$")).isEmpty(); }, 20s))
-        << editor->readAllStandardError().toStdString();
+        << errors.report();
     EXPECT_TRUE(x.findWindows(QStringLiteral("Словарь$")).isEmpty());
     ASSERT_TRUE(x.key(QStringLiteral("Return")));
     ASSERT_TRUE(e2e::waitFor([&] { return !x.findWindows(QStringLiteral("^Безымянный - Словарь$")).isEmpty(); }, 20s));

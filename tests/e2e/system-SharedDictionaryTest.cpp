@@ -20,9 +20,7 @@ protected:
     void SetUp() override
     {
         SpyTest::SetUp();
-        ASSERT_TRUE(x.startWindowManager());
-        ASSERT_TRUE(x.startTrayHost());
-        x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")});
+        startDesktop();
         bus = std::make_unique<AtSpiBus>(x);
         ASSERT_TRUE(bus->isRunning());
     }
@@ -33,9 +31,6 @@ protected:
             editor->kill(); // a modified document would ask to be saved
             editor->waitForFinished(3000);
         }
-        const QByteArray err = editor ? editor->readAllStandardError() : QByteArray();
-        if (!err.isEmpty())
-            std::fprintf(stderr, "editor's standard error:\n%s\n", err.constData());
         SpyTest::TearDown();
     }
 
@@ -70,12 +65,9 @@ protected:
     {
         ASSERT_TRUE(x.copyText(word));
         ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << "add-word mode shows an unknown word";
-        const WindowGeometry g = popupGeometry();
-        x.click(g.x + 195, g.y + 70); // the translation field
-        // The typed keys follow the click to the field once the popup has the keyboard.
-    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == x.findWindows(QStringLiteral("^Glancio Book$")).value(0); }));
+        clickIntoPopup(PopupPart::translationField);
         x.type(translation);
-        x.click(g.x + 253, g.y + 14); // the add button
+        clickIntoPopup(PopupPart::addButton);
     }
 
     void startEditor()
@@ -85,6 +77,7 @@ protected:
         for (const QString& name : {QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
             env.insert(name, own.value(name));
         editor = x.start(QStringLiteral(DICTIONARY_PROGRAM), {}, env);
+        errors.watch(editor, QStringLiteral("the editor"));
     }
 
     bool waitForEditor(const std::function<bool(const AccessibleNode&)>& match, std::chrono::milliseconds deadline = 15s)
@@ -95,13 +88,7 @@ protected:
     // Gives the editor's main window the keyboard focus.
     bool activateEditor()
     {
-        const QString title = QStringLiteral("^\\*?") + QFileInfo(dictionaryPath).fileName() + QStringLiteral(".* - Словарь$");
-        QStringList windows;
-        if (!waitFor([&] { return !(windows = x.findWindows(title)).isEmpty(); }))
-            return false;
-        int rc = 0;
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.front()}, &rc);
-        return rc == 0;
+        return x.activate(QStringLiteral("^\\*?") + QFileInfo(dictionaryPath).fileName() + QStringLiteral(".* - Словарь$"));
     }
 
     // The term list's items as "term=translation".

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "TestEnvironment.h"
-#include "glancio-XSession.h"
+#include "editor-EditorFixture.h"
 #include "platform/KeyboardLayout.h"
 #include "view-FreedictImport.h"
 
@@ -24,12 +24,11 @@ struct FormPoint {
 };
 constexpr FormPoint kList{180, 190};
 
-class ViewForm : public ::testing::Test {
+class ViewForm : public e2e::EditorTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x.isRunning());
-        ASSERT_TRUE(x.startWindowManager());
+        EditorTest::SetUp();
         int code = -1;
         x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}, &code);
         ASSERT_EQ(code, 0);
@@ -39,9 +38,9 @@ protected:
         dictionary = test::dataHome() + "/freedict.dic";
         ASSERT_GT(view_e2e::ImportFreedict(dictionary), 1000);
         WriteSettings();
-        app = x.start(QStringLiteral(DICTIONARY_PROGRAM));
+        app = startEditor();
         ASSERT_TRUE(e2e::waitFor([&] { return !x.findWindows(QStringLiteral("freedict")).isEmpty(); }, 15s))
-            << app->readAllStandardError().toStdString();
+            << errors.report();
         window = x.findWindows(QStringLiteral("freedict")).front();
         ASSERT_TRUE(e2e::waitFor([&] { return x.geometry(window).valid(); }));
     }
@@ -62,13 +61,20 @@ protected:
                 "@=\"" DICTIONARY_PROGRAM "\"\n");
     }
 
+    // Presses keys without touching the keyboard group (see view-xtest-keys.py).
+    bool Press(const QString& keys)
+    {
+        int code = -1;
+        x.run(QStringLiteral("python3"), {QStringLiteral(XTEST_KEYS_SCRIPT), keys}, &code);
+        return code == 0;
+    }
+
     // The locked group becomes `group` ("us" 0, "ru" 1).
     bool GroupBecomes(int group)
     {
-        return e2e::waitFor([&] { return layout->LockedGroup() == group; }, 5s);
+        return e2e::waitFor([&] { return layout->LockedGroup() == group; });
     }
 
-    e2e::XSession x;
     std::unique_ptr<platform::KeyboardLayout> layout;
     QString dictionary;
     QProcess* app = nullptr;
@@ -80,18 +86,18 @@ TEST_F(ViewForm, FocusedFieldsLockTheirLayoutGroup)
     const e2e::WindowGeometry g = x.geometry(window);
     ASSERT_TRUE(x.click(g.x + kList.x, g.y + kList.y));
     // The list, then the search, English and Russian fields in tab order.
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
     EXPECT_TRUE(GroupBecomes(1)) << "the Russian field selects ru";
-    ASSERT_TRUE(x.key(QStringLiteral("shift+Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("shift+Tab")));
     EXPECT_TRUE(GroupBecomes(0)) << "the English field selects us";
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
     EXPECT_TRUE(GroupBecomes(1));
     // Leaving for the list switches nothing back; the search field selects us.
     ASSERT_TRUE(x.click(g.x + kList.x, g.y + kList.y));
     EXPECT_EQ(layout->LockedGroup(), 1);
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
     EXPECT_TRUE(GroupBecomes(0)) << "the search field selects us";
     ASSERT_TRUE(x.type(QStringLiteral("wat")));
     x.saveScreenshot(QStringLiteral(VIEW_SCREENSHOT_DIR "/view-form-search.png"));

@@ -275,9 +275,12 @@ struct MenuState {
 MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindow)
 {
     MenuState state;
-    QTimer::singleShot(50, [&] {
-        (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+    // Read once the menu is up, inside its own event loop.
+    QTimer check;
+    check.setInterval(10);
+    QObject::connect(&check, &QTimer::timeout, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            check.stop();
             const auto actions = menu->actions();
             for (QAction* a : actions)
                 state.texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -291,6 +294,7 @@ MenuState openMenuAndClose(spytest::FakePlatform& fake, std::uintptr_t trayWindo
             menu->close();
         }
     });
+    check.start();
     fake.tray.SendMouseEvent(trayWindow, platform::TrayMouse::RButtonDown);
     return state;
 }
@@ -578,12 +582,17 @@ TEST_F(GlancioDlgTest, TextWithoutAKeyChangesNothing)
         ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
         dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
         probe.command(ID_ADD_WORD_MODE);
+        ShowCounter counter;
         fake.clipboard.InjectText(QStringLiteral(" \t\r\n"));
         fake.clipboard.InjectText(QString());
-        QTest::qWait(50);
+        // Each copy reaches the popup as it is made.
         EXPECT_FALSE(visible());
         EXPECT_EQ(probe.word(), "Apple");
         EXPECT_EQ(probe.translation(), "яблоко");
+        // A word copied after them shows: they went by and showed nothing.
+        fake.clipboard.InjectText(QStringLiteral("pear"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible() && probe.shownText(IDC_WORD) == "Pear"; }, 2000));
+        EXPECT_EQ(counter.shows, 1) << "only the word's copy showed the popup";
     });
 }
 

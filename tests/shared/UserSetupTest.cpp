@@ -160,7 +160,6 @@ TEST_F(UserSetupTest, InstalledProgramsEntriesSetupCommandAndUninstall)
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
     QStringList files = {"bin/dictionary", "bin/Glancio", "bin/dictionary-setup", "bin/dictionary-terms",
-                         "libexec/personal-dictionary/clipboard-relay",
                          "share/mime/packages/personal-dictionary.xml",
                          "share/applications/personal-dictionary.desktop", "share/applications/glancio.desktop",
                          "share/metainfo/local.personaldictionary.dictionary.metainfo.xml",

@@ -1,19 +1,18 @@
 #include "core/MapStringToString.h"
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <thread>
+#include <sys/mman.h>
 
 #include "core/Archive.h"
+#include "core/EntryIndex.h"
 #include "core/TextEncoding.h"
 
 namespace {
@@ -54,31 +53,90 @@ Stored canonical(std::string& bytes, bool wide, std::string& storage)
     return encode(TextEncoding::Utf16LeToUtf8(bytes), storage);
 }
 
-constexpr std::uint32_t kWide = 0x80000000u;
-// Larger files are read pair by pair, so that their lengths stay below kWide.
-constexpr ULONGLONG kWholeLoadLimit = ULONGLONG(1) << 30;
+// The largest text one entry holds.
+constexpr std::size_t kLongestText = 0x7FFFFFFFu;
 
-// One entry: the two lengths (the top bit marks UTF-16) and the pair's
-// image, exactly as the file holds it: the key's length prefix and bytes,
-// the value's length prefix and bytes. Images live in the arena.
+std::uint32_t le16(const char* p)
+{
+    return std::uint32_t(std::uint8_t(p[0])) | std::uint32_t(std::uint8_t(p[1])) << 8;
+}
+
+std::uint32_t le32(const char* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+// Where a string form's text starts and how long it is, in bytes.
+struct Form {
+    std::size_t prefix;
+    std::size_t length;
+    bool wide;
+    std::size_t size() const { return prefix + length; }
+    bool canonical() const { return CArchive::StringFormSize(length, wide) == size(); }
+};
+
+// The bytes the length prefix at p takes, as far as the available bytes
+// tell: more than available until all of it is there.
+std::size_t prefixSize(const char* p, std::size_t available)
+{
+    if (available < 1 || std::uint8_t(p[0]) != 0xFF)
+        return 1;
+    if (available < 3)
+        return 3;
+    const std::uint32_t w = le16(p + 1);
+    if (w == 0xFFFF)
+        return 7;
+    if (w != 0xFFFE)
+        return 3;
+    // The 16-bit form: the same three forms again, counting UTF-16 units.
+    if (available < 4 || std::uint8_t(p[3]) != 0xFF)
+        return 4;
+    if (available < 6)
+        return 6;
+    return le16(p + 4) == 0xFFFF ? 10 : 6;
+}
+
+// The string form at p, whose prefix is all there.
+Form formAt(const char* p)
+{
+    if (std::uint8_t(p[0]) != 0xFF)
+        return {1, std::uint8_t(p[0]), false};
+    const std::uint32_t w = le16(p + 1);
+    if (w == 0xFFFF)
+        return {7, le32(p + 3), false};
+    if (w != 0xFFFE)
+        return {3, w, false};
+    if (std::uint8_t(p[3]) != 0xFF)
+        return {4, std::size_t(std::uint8_t(p[3])) * 2, true};
+    const std::uint32_t units = le16(p + 4);
+    if (units != 0xFFFF)
+        return {6, std::size_t(units) * 2, true};
+    return {10, std::size_t(le32(p + 6)) * 2, true};
+}
+
+// One entry: the pair's image, exactly as the file holds it: the key's
+// length prefix and bytes, the value's length prefix and bytes. Images live
+// in the arena, most of them in the very bytes a load read.
 struct Node {
     char* image;
-    std::uint32_t keyField;
-    std::uint32_t valueField;
 
-    char* bytes() const { return image; }
-    std::uint32_t keyLength() const { return keyField & ~kWide; }
-    std::uint32_t valueLength() const { return valueField & ~kWide; }
-    bool keyWide() const { return (keyField & kWide) != 0; }
-    bool valueWide() const { return (valueField & kWide) != 0; }
-    std::size_t keyFormSize() const { return CArchive::StringFormSize(keyLength(), keyWide()); }
-    std::size_t valueFormSize() const { return CArchive::StringFormSize(valueLength(), valueWide()); }
-    Stored key() const { return {{bytes() + keyFormSize() - keyLength(), keyLength()}, keyWide()}; }
+    Form keyForm() const { return formAt(image); }
+    Stored key() const
+    {
+        const Form f = keyForm();
+        return {{image + f.prefix, f.length}, f.wide};
+    }
     Stored value() const
     {
-        return {{bytes() + keyFormSize() + valueFormSize() - valueLength(), valueLength()}, valueWide()};
+        const char* v = image + keyForm().size();
+        const Form f = formAt(v);
+        return {{v + f.prefix, f.length}, f.wide};
     }
-    std::size_t size() const { return keyFormSize() + valueFormSize(); }
+    std::size_t size() const
+    {
+        const std::size_t key = keyForm().size();
+        return key + formAt(image + key).size();
+    }
 };
 
 // Images live one after another in large chunks, in the order they were
@@ -89,24 +147,30 @@ class Arena {
 public:
     Node make(Stored key, Stored value)
     {
-        if (key.bytes.size() >= kWide || value.bytes.size() >= kWide)
+        if (key.bytes.size() > kLongestText || value.bytes.size() > kLongestText)
             throw std::length_error("map entry too long");
         const std::size_t size = CArchive::StringFormSize(key.bytes.size(), key.wide)
                                + CArchive::StringFormSize(value.bytes.size(), value.wide);
-        Node node;
-        node.image = allocate(size);
-        node.keyField = std::uint32_t(key.bytes.size()) | (key.wide ? kWide : 0);
-        node.valueField = std::uint32_t(value.bytes.size()) | (value.wide ? kWide : 0);
+        Node node{allocate(size)};
         char* end = CArchive::EncodeStringForm(node.image, key.bytes, key.wide);
         CArchive::EncodeStringForm(end, value.bytes, value.wide);
         m_live += size;
         return node;
     }
 
-    void release(const Node& node)
+    // A chunk of its own for bytes read in bulk; what of it turns into
+    // images is counted by adopt.
+    char* block(std::size_t size)
     {
-        m_live -= node.size();
-        m_holes += node.size();
+        m_blocks.push_back(std::unique_ptr<char[]>(new char[size]));
+        return m_blocks.back().get();
+    }
+    void adopt(std::size_t size) { m_live += size; }
+
+    void release(std::size_t size)
+    {
+        m_live -= size;
+        m_holes += size;
     }
 
     bool wantsCompaction() const { return m_holes > kFirstChunk && m_holes > m_live; }
@@ -129,6 +193,7 @@ public:
     void clear()
     {
         m_chunks.clear();
+        m_blocks.clear();
         m_free = 0;
         m_used = 0;
         m_live = 0;
@@ -137,26 +202,6 @@ public:
     }
 
     void reserve(std::size_t bytes) { m_nextChunk = std::max(m_nextChunk, std::min(bytes, kMaxChunk)); }
-
-    // Takes a chunk whose bytes are already written (a file's bytes read in
-    // one go): images in it are claimed one by one, the rest counts as holes.
-    char* adopt(std::unique_ptr<char[]> chunk, std::size_t size)
-    {
-        char* bytes = chunk.get();
-        // The current chunk stays last, so its free room is still used.
-        m_chunks.insert(m_chunks.empty() ? m_chunks.end() : m_chunks.end() - 1, std::move(chunk));
-        m_holes += size;
-        return bytes;
-    }
-
-    // An image in an adopted chunk, laid out as make() would lay it out.
-    Node claim(char* image, std::uint32_t keyField, std::uint32_t valueField)
-    {
-        const Node node{image, keyField, valueField};
-        m_live += node.size();
-        m_holes -= node.size();
-        return node;
-    }
 
 private:
     static constexpr std::size_t kFirstChunk = 1024;
@@ -177,6 +222,7 @@ private:
     }
 
     std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<std::unique_ptr<char[]>> m_blocks; // bytes read in bulk
     std::size_t m_free = 0;   // size of the last chunk
     std::size_t m_used = 0;   // bytes used in the last chunk
     std::size_t m_live = 0;   // bytes of live images
@@ -186,204 +232,34 @@ private:
 
 using Entries = std::vector<Node>;
 
-// The index holds entry numbers; hashing and comparing go through the
-// entries, and stored forms find entries without building a node.
-std::size_t hashOf(Stored key)
+bool isAscii(std::string_view bytes)
 {
-    const std::size_t h = absl::Hash<std::string_view>{}(key.bytes);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (std::uint8_t(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+std::uint32_t hashOf(Stored key)
+{
+    const std::uint32_t h = EntryIndex::Fold(absl::Hash<std::string_view>{}(key.bytes));
     return key.wide ? ~h : h;
 }
 
-// What the index's hashing reads: the entries, and while a load builds the
-// index, the hashes of their keys made beforehand (the keys themselves lie
-// far apart in memory then).
-struct IndexSource {
-    const Entries* entries;
-    const std::vector<std::size_t>* known = nullptr;
-};
-
-struct IndexHash {
-    using is_transparent = void;
-    const IndexSource* source;
-    std::size_t operator()(Stored key) const { return hashOf(key); }
-    std::size_t operator()(std::uint32_t index) const
-    {
-        return source->known ? (*source->known)[index] : hashOf((*source->entries)[index].key());
-    }
-};
-
-struct IndexEq {
-    using is_transparent = void;
-    const Entries* entries;
-    Stored key(std::uint32_t index) const { return (*entries)[index].key(); }
-    Stored key(Stored key) const { return key; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const { return key(a) == key(b); }
-};
-
-// The index in shards by the keys' hashes, so that a large load builds the
-// shards side by side, one thread each.
-class Index {
-    using Set = absl::flat_hash_set<std::uint32_t, IndexHash, IndexEq>;
-
-public:
-    static constexpr unsigned kShardBits = 4;
-    static constexpr unsigned kShards = 1u << kShardBits;
-
-    explicit Index(const Entries* entries) : m_source{entries}
-    {
-        m_shards.reserve(kShards);
-        for (unsigned i = 0; i < kShards; ++i)
-            m_shards.push_back(Shard{Set(0, IndexHash{&m_source}, IndexEq{entries})});
-    }
-    // The sets point at m_source.
-    Index(const Index&) = delete;
-    Index& operator=(const Index&) = delete;
-
-    static unsigned shardOf(std::size_t hash) { return unsigned(hash >> (sizeof(std::size_t) * 8 - kShardBits)); }
-
-    std::optional<std::uint32_t> find(Stored key) const
-    {
-        const std::size_t hash = hashOf(key);
-        const Set& set = m_shards[shardOf(hash)].set;
-        auto it = set.find(key, hash);
-        if (it == set.end())
-            return std::nullopt;
-        return *it;
-    }
-    // false when an entry of the same key is indexed already.
-    bool insert(std::uint32_t number, Stored key) { return shard(key).insert(number).second; }
-    void erase(Stored key)
-    {
-        Set& set = shard(key);
-        set.erase(set.find(key));
-    }
-    void clear()
-    {
-        for (Shard& shard : m_shards)
-            shard.set.clear();
-    }
-    void reserve(std::size_t count)
-    {
-        for (Shard& shard : m_shards)
-            shard.set.reserve(count / kShards + count / (kShards * 8));
-    }
-
-    // Indexes entries [0, n) of a fresh load on several threads; false when
-    // two of them have the same key (the index is then left empty).
-    bool build(const Entries& entries)
-    {
-        const std::size_t n = entries.size();
-        const unsigned threads = n < 16384 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-        std::vector<std::size_t> hashes(n);
-        std::vector<std::uint8_t> shardOfEntry(n);
-        std::vector<std::array<std::size_t, kShards>> counts(threads);
-        runOn(threads, [&](unsigned t) {
-            std::array<std::size_t, kShards> count{};
-            for (std::size_t i = n * t / threads, e = n * (t + 1) / threads; i < e; ++i) {
-                hashes[i] = hashOf(entries[i].key());
-                ++count[shardOfEntry[i] = std::uint8_t(shardOf(hashes[i]))];
-            }
-            counts[t] = count;
-        });
-        m_source.known = &hashes;
-        std::vector<char> unique(kShards, 1);
-        runOn(threads, [&](unsigned t) {
-            for (unsigned s = t; s < kShards; s += threads) {
-                std::size_t count = 0;
-                for (const auto& c : counts)
-                    count += c[s];
-                Set& set = m_shards[s].set;
-                set.reserve(count);
-                bool ok = true;
-                for (std::size_t i = 0; i < n && ok; ++i)
-                    if (shardOfEntry[i] == s)
-                        ok = set.insert(std::uint32_t(i)).second;
-                unique[s] = ok;
-            }
-        });
-        m_source.known = nullptr;
-        if (std::find(unique.begin(), unique.end(), 0) != unique.end()) {
-            clear();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    // A cache line each: the threads of a build write to their own sets only.
-    struct alignas(64) Shard {
-        Set set;
-    };
-
-    Set& shard(Stored key) { return m_shards[shardOf(hashOf(key))].set; }
-
-    template <typename Work>
-    static void runOn(unsigned threads, Work work)
-    {
-        std::vector<std::thread> others;
-        others.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t)
-            others.emplace_back(work, t);
-        work(0u);
-        for (std::thread& t : others)
-            t.join();
-    }
-
-    IndexSource m_source;
-    std::vector<Shard> m_shards;
-};
-
-// A string form in memory, read by the archive's rules: the bytes of its
-// length prefix and of its text, whether it is 16-bit, and whether the
-// prefix is the shortest one (the form Arena::make lays out). Throws through
-// ar where the bytes end first.
-struct Form {
-    std::size_t prefix;
-    std::size_t length;
-    bool wide;
-    std::size_t size() const { return prefix + length; }
-    bool shortest() const { return prefix == CArchive::StringFormSize(length, wide) - length; }
-};
-
-Form readForm(const CArchive& ar, const char* p, const char* end)
+// Whether a 16-bit text read from a file is in the stored form its text has
+// (it does not fit Windows-1251 and is valid UTF-16).
+bool isStoredForm(std::string_view utf16le)
 {
-    const char* const start = p;
-    auto take = [&](std::size_t n) {
-        if (std::size_t(end - p) < n)
-            ar.ThrowEndOfFile();
-        std::size_t v = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            v |= std::size_t(std::uint8_t(p[i])) << (8 * i);
-        p += n;
-        return v;
-    };
-    std::size_t length = take(1);
-    bool wide = false;
-    if (length == 0xFF) {
-        length = take(2);
-        if (length == 0xFFFE) {
-            wide = true;
-            length = take(1);
-            if (length == 0xFF && (length = take(2)) == 0xFFFF)
-                length = take(4);
-        } else if (length == 0xFFFF) {
-            length = take(4);
-        }
-    }
-    const std::size_t prefix = std::size_t(p - start);
-    const std::size_t bytes = wide ? length * 2 : length;
-    if (std::size_t(end - p) < bytes)
-        ar.ThrowEndOfFile();
-    return {prefix, bytes, wide};
-}
-
-// Whether 16-bit text is in its stored form already (it does not fit
-// Windows-1251 and holds no unpaired surrogate).
-bool storedAsIs(std::string_view utf16, std::string& storage)
-{
-    const Stored stored = encode(TextEncoding::Utf16LeToUtf8(utf16), storage);
-    return stored.wide && stored.bytes == utf16;
+    std::string storage;
+    const Stored stored = encode(TextEncoding::Utf16LeToUtf8(utf16le), storage);
+    return stored.wide && stored.bytes == utf16le;
 }
 
 } // namespace
@@ -391,7 +267,7 @@ bool storedAsIs(std::string_view utf16, std::string& storage)
 struct CMapStringToString::Impl {
     Arena arena;
     Entries entries;
-    Index index{&entries};
+    EntryIndex index;
     bool recording = false;
     absl::flat_hash_map<CString, std::optional<CString>> changes;
 
@@ -400,12 +276,19 @@ struct CMapStringToString::Impl {
 
     void clear()
     {
-        index.clear();
+        index.Clear();
         entries.clear();
         arena.clear();
     }
 
-    std::optional<std::uint32_t> find(Stored key) const { return index.find(key); }
+    std::optional<std::uint32_t> find(Stored key) const
+    {
+        const std::uint32_t number
+            = index.Find(hashOf(key), [&](std::uint32_t entry) { return entries[entry].key() == key; });
+        if (number == EntryIndex::npos)
+            return std::nullopt;
+        return number;
+    }
 
     // Notes key (UTF-8) as changed, with its value before (none: absent).
     void touch(std::string_view key, const Node* before)
@@ -421,17 +304,17 @@ struct CMapStringToString::Impl {
 
     std::uint32_t insert(Stored key, Stored value)
     {
-        if (entries.size() >= std::numeric_limits<std::uint32_t>::max())
+        if (entries.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
             throw std::length_error("map too large");
         const Node node = arena.make(key, value);
         const auto number = std::uint32_t(entries.size());
         try {
             entries.push_back(node);
-            index.insert(number, node.key());
+            index.Insert(number, hashOf(key));
         } catch (...) {
             if (entries.size() > number)
                 entries.pop_back();
-            arena.release(node);
+            arena.release(node.size());
             throw;
         }
         return number;
@@ -452,35 +335,34 @@ struct CMapStringToString::Impl {
         tidy();
     }
 
+    // Replaces the value without compacting, so images stay where they are.
     void replaceValue(std::uint32_t number, Stored value)
     {
         const Node old = entries[number];
-        if (old.value() == value)
+        const Stored before = old.value();
+        if (before == value)
             return;
-        if (value.bytes.size() == old.valueLength() && value.wide == old.valueWide()) {
+        if (value.bytes.size() == before.bytes.size() && value.wide == before.wide) {
             // Same length and form: the prefix stays, only the bytes change
             // (the values differ, so they are not empty).
-            std::memcpy(const_cast<char*>(old.value().bytes.data()), value.bytes.data(), value.bytes.size());
+            std::memcpy(const_cast<char*>(before.bytes.data()), value.bytes.data(), value.bytes.size());
             return;
         }
         // The key's bytes, and so its hash, stay the same: the index needs no update.
         entries[number] = arena.make(old.key(), value);
-        arena.release(old);
+        arena.release(old.size());
     }
 
     void remove(std::uint32_t number)
     {
-        index.erase(entries[number].key());
+        index.Erase(number, hashOf(entries[number].key()));
         const auto last = std::uint32_t(entries.size() - 1);
-        arena.release(entries[number]);
+        arena.release(entries[number].size());
         if (number != last) {
-            index.erase(entries[last].key());
+            index.Renumber(last, number, hashOf(entries[last].key()));
             entries[number] = entries[last];
-            entries.pop_back();
-            index.insert(number, entries[number].key());
-        } else {
-            entries.pop_back();
         }
+        entries.pop_back();
         tidy();
     }
 
@@ -490,81 +372,181 @@ struct CMapStringToString::Impl {
             arena.compact(entries);
     }
 
-    // Loads count pairs into the empty map from the rest of ar, read in one
-    // go: the bytes become the arena's, each pair's image stays where the
-    // file has it, and the index is made on several threads.
-    void loadWhole(CArchive& ar, DWORD count)
-    {
-        const auto size = std::size_t(ar.BytesRemaining());
-        std::unique_ptr<char[]> chunk(new char[size]);
-        ar.ReadExact(chunk.get(), size);
-        char* p = arena.adopt(std::move(chunk), size);
-        const char* const end = p + size;
-        // Real pairs take far more than 8 bytes; a hostile count costs no more than the file's size.
-        entries.reserve(std::min<std::size_t>(count, size / 8));
-        try {
-            std::string keyStorage;
-            std::string valueStorage;
-            for (DWORD i = 0; i < count; ++i) {
-                const Form key = readForm(ar, p, end);
-                const Form value = readForm(ar, p + key.size(), end);
-                const std::string_view keyBytes(p + key.prefix, key.length);
-                const std::string_view valueBytes(p + key.size() + value.prefix, value.length);
-                if (key.shortest() && value.shortest() && (!key.wide || storedAsIs(keyBytes, keyStorage))
-                    && (!value.wide || storedAsIs(valueBytes, valueStorage))) {
-                    entries.push_back(arena.claim(p, std::uint32_t(key.length) | (key.wide ? kWide : 0),
-                                                  std::uint32_t(value.length) | (value.wide ? kWide : 0)));
-                } else {
-                    std::string keyCopy(keyBytes);
-                    std::string valueCopy(valueBytes);
-                    entries.push_back(arena.make(canonical(keyCopy, key.wide, keyStorage),
-                                                 canonical(valueCopy, value.wide, valueStorage)));
-                }
-                p += key.size() + value.size();
-            }
-        } catch (...) {
-            // What was read before the bad pair stays, as a load pair by pair leaves it.
-            indexLoaded();
-            tidy();
-            throw;
-        }
-        indexLoaded();
-        // Bytes after the pairs are not kept.
-        tidy();
-    }
-
-    // Indexes the entries of a fresh load; where a key comes again, the
-    // later pair's value replaces the earlier one's in its place.
-    void indexLoaded()
-    {
-        if (index.build(entries))
-            return;
-        Entries loaded = std::move(entries);
-        entries.clear();
-        entries.reserve(loaded.size());
-        for (const Node& node : loaded) {
-            if (auto number = find(node.key())) {
-                replaceValue(*number, node.value());
-                arena.release(node);
-                continue;
-            }
-            const auto number = std::uint32_t(entries.size());
-            entries.push_back(node);
-            index.insert(number, node.key());
-        }
-    }
-
     void copyFrom(const Impl& other)
     {
         clear();
         entries.reserve(other.entries.size());
-        index.reserve(other.entries.size());
+        index.Reserve(other.entries.size());
         for (const Node& node : other.entries)
             insert(node.key(), node.value());
         recording = other.recording;
         changes = other.changes;
     }
+
+    void loadInto(CArchive& ar, DWORD count);
+    void loadFresh(CArchive& ar, DWORD count);
 };
+
+// Loads count pairs into a map that holds entries or keeps a change record:
+// each through set, as an assignment would.
+void CMapStringToString::Impl::loadInto(CArchive& ar, DWORD count)
+{
+    std::string key;
+    std::string value;
+    std::string keyStorage;
+    std::string valueStorage;
+    for (DWORD i = 0; i < count; ++i) {
+        const bool keyWide = ar.ReadStringForm(key);
+        const bool valueWide = ar.ReadStringForm(value);
+        const Stored storedKey = canonical(key, keyWide, keyStorage);
+        const Stored storedValue = canonical(value, valueWide, valueStorage);
+        if (recording) {
+            if (auto number = find(storedKey))
+                touch(entries[*number]);
+            else
+                touch(decode(storedKey), nullptr);
+        }
+        set(storedKey, storedValue);
+    }
+}
+
+// Loads count pairs into an empty map: the bytes are read in a few large
+// blocks that become the images themselves, and each key goes into the
+// index a few entries after its slots were asked into the cache.
+void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
+{
+    // Bytes are read only as far as the pairs still to come surely reach
+    // (each takes two bytes at least), so the archive keeps what follows.
+    constexpr std::size_t kLargestBlock = std::size_t(1) << 30;
+    constexpr std::size_t kAhead = 16;
+    std::uint32_t hashes[kAhead]; // of the entries not filed yet, by entry number modulo kAhead
+    std::size_t filed = 0;        // entries before this one are in the index, or dropped
+    bool duplicates = false;
+
+    // A later duplicate gives its value to the first entry of its key and is dropped.
+    auto file = [&](std::uint32_t entry, std::uint32_t hash) {
+        const Stored key = entries[entry].key();
+        const std::uint32_t first = index.Find(hash, [&](std::uint32_t e) { return entries[e].key() == key; });
+        if (first == EntryIndex::npos) {
+            index.Insert(entry, hash);
+            return;
+        }
+        replaceValue(first, entries[entry].value());
+        arena.release(entries[entry].size());
+        entries[entry].image = nullptr;
+        duplicates = true;
+    };
+    auto fileUpTo = [&](std::size_t end) {
+        for (; filed < end; ++filed)
+            file(std::uint32_t(filed), hashes[filed % kAhead]);
+    };
+    // Dropped duplicates leave gaps in the entries: close them, keeping the order.
+    auto closeGaps = [&] {
+        if (!duplicates)
+            return;
+        entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Node& n) { return !n.image; }),
+                      entries.end());
+        index.Clear();
+        index.Reserve(entries.size());
+        for (std::uint32_t e = 0; e < entries.size(); ++e)
+            index.Insert(e, hashOf(entries[e].key()));
+        duplicates = false;
+    };
+
+    char* block = nullptr;
+    std::size_t blockSize = 0;
+    std::size_t filled = 0; // bytes read into the block
+    std::size_t at = 0;     // the next pair's first byte
+    std::string keyStorage;
+    std::string valueStorage;
+    try {
+        for (DWORD left = count; left > 0; --left) {
+            // The next pair, reading on until both length prefixes and both texts are in.
+            std::size_t extent;
+            for (;;) {
+                const char* p = block + at;
+                const std::size_t available = filled - at;
+                extent = prefixSize(p, available);
+                if (extent <= available) {
+                    const std::size_t valueAt = formAt(p).size();
+                    extent = valueAt < available ? valueAt + prefixSize(p + valueAt, available - valueAt) : valueAt + 1;
+                    if (extent <= available)
+                        extent = valueAt + formAt(p + valueAt).size();
+                }
+                if (extent <= available)
+                    break;
+                // This pair takes extent bytes, the others two each at least.
+                const ULONGLONG sure = ULONGLONG(extent) + 2 * ULONGLONG(left - 1) - available;
+                const ULONGLONG more = ULONGLONG(extent) - available;
+                if (more > ar.BytesRemaining())
+                    ar.ThrowEndOfFile();
+                if (blockSize - filled < more) {
+                    const ULONGLONG wanted = std::max<ULONGLONG>(
+                        available + more, std::min<ULONGLONG>(available + ar.BytesRemaining(), kLargestBlock));
+                    if (wanted > std::numeric_limits<std::size_t>::max())
+                        throw std::length_error("map entry too long");
+                    char* next = arena.block(std::size_t(wanted));
+                    if (available)
+                        std::memcpy(next, block + at, available);
+                    block = next;
+                    blockSize = std::size_t(wanted);
+                    at = 0;
+                    filled = available;
+                }
+                const std::size_t piece = std::size_t(std::min<ULONGLONG>(
+                    std::min<ULONGLONG>(sure, blockSize - filled), ar.BytesRemaining()));
+                {
+                    const std::uintptr_t from = (std::uintptr_t(block + filled) + 4095) & ~std::uintptr_t(4095);
+                    const std::uintptr_t to = std::uintptr_t(block + filled + piece) & ~std::uintptr_t(4095);
+                    if (to > from)
+                        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+                }
+                ar.ReadExact(block + filled, piece);
+                filled += piece;
+            }
+
+            char* image = block + at;
+            at += extent;
+            const Form keyForm = formAt(image);
+            const Form valueForm = formAt(image + keyForm.size());
+            const std::string_view keyText(image + keyForm.prefix, keyForm.length);
+            const std::string_view valueText(image + keyForm.size() + valueForm.prefix, valueForm.length);
+            Node node{image};
+            if (!keyForm.canonical() || !valueForm.canonical() || keyText.size() > kLongestText
+                || valueText.size() > kLongestText || (keyForm.wide && !isStoredForm(keyText))
+                || (valueForm.wide && !isStoredForm(valueText))) {
+                // Not in the form this map stores: an image of its own.
+                std::string keyBytes(keyText);
+                std::string valueBytes(valueText);
+                node = arena.make(canonical(keyBytes, keyForm.wide, keyStorage),
+                                  canonical(valueBytes, valueForm.wide, valueStorage));
+            } else {
+                arena.adopt(extent);
+            }
+            if (entries.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
+                throw std::length_error("map too large");
+            entries.push_back(node);
+            const std::size_t entry = entries.size() - 1;
+            const std::uint32_t hash = hashOf(node.key());
+            index.Prefetch(hash);
+            if (entry >= kAhead)
+                fileUpTo(entry - kAhead + 1);
+            hashes[entry % kAhead] = hash;
+        }
+        fileUpTo(entries.size());
+        closeGaps();
+    } catch (...) {
+        // What was read stays a whole map.
+        try {
+            fileUpTo(entries.size());
+        } catch (...) {
+            entries.resize(filed);
+        }
+        closeGaps();
+        throw;
+    }
+    tidy();
+}
 
 CMapStringToString::CMapStringToString(int)
     : d(std::make_unique<Impl>())
@@ -676,7 +658,7 @@ int CMapStringToString::GetCount() const
 void CMapStringToString::InitHashTable(UINT count)
 {
     d->entries.reserve(count);
-    d->index.reserve(count);
+    d->index.Reserve(count);
 }
 
 POSITION CMapStringToString::GetStartPosition() const
@@ -721,36 +703,18 @@ void CMapStringToString::Serialize(CArchive& ar)
     // Every pair takes at least two bytes (two empty strings).
     if (ULONGLONG(count) * 2 > ar.BytesRemaining())
         ar.ThrowEndOfFile();
-    // Into an empty map without a change record, a file of known length is
-    // read whole (the archive's bytes after the map are read with it).
-    if (d->entries.empty() && !d->recording && count > 0 && ar.BytesRemaining() <= kWholeLoadLimit) {
-        d->loadWhole(ar, count);
-        return;
-    }
     // Real pairs take far more; reserving by the bytes keeps a hostile count
     // from costing more than the file's size.
     const std::size_t expected = std::size_t(std::min<ULONGLONG>(count, ar.BytesRemaining() / 8));
     InitHashTable(UINT(d->entries.size() + expected));
+    if (d->entries.empty() && !d->recording) {
+        d->loadFresh(ar, count);
+        return;
+    }
     // The images take the file's bytes: one chunk for a small file, large
     // chunks for a large one.
     d->arena.reserve(std::size_t(std::min<ULONGLONG>(ar.BytesRemaining(), ULONGLONG(1) << 20)));
-    std::string key;
-    std::string value;
-    std::string keyStorage;
-    std::string valueStorage;
-    for (DWORD i = 0; i < count; ++i) {
-        const bool keyWide = ar.ReadStringForm(key);
-        const bool valueWide = ar.ReadStringForm(value);
-        const Stored storedKey = canonical(key, keyWide, keyStorage);
-        const Stored storedValue = canonical(value, valueWide, valueStorage);
-        if (d->recording) {
-            if (auto number = d->find(storedKey))
-                d->touch(d->entries[*number]);
-            else
-                d->touch(decode(storedKey), nullptr);
-        }
-        d->set(storedKey, storedValue);
-    }
+    d->loadInto(ar, count);
 }
 
 CMapStringToString::const_iterator CMapStringToString::begin() const
@@ -771,25 +735,15 @@ std::pair<CString, CString> CMapStringToString::EntryAt(std::size_t index) const
 
 TextList CMapStringToString::GetKeys() const
 {
-    // Room for the UTF-8 of all keys, and for the worst case the decoder
-    // asks for while it converts the longest.
-    std::size_t bytes = 0;
-    std::size_t longest = 0;
-    for (const Node& node : d->entries) {
-        const Stored stored = node.key();
-        std::size_t utf8 = stored.wide ? stored.bytes.size() / 2 * 3 : stored.bytes.size();
-        if (!stored.wide)
-            for (unsigned char c : stored.bytes)
-                utf8 += c >= 0x80 ? 2 : 0;
-        bytes += utf8;
-        longest = std::max(longest, stored.bytes.size());
-    }
     TextList keys;
-    keys.reserve(d->entries.size(), bytes + longest * 3);
+    // Terms are short: room for most without growing.
+    keys.reserve(d->entries.size(), d->entries.size() * 16);
     for (const Node& node : d->entries) {
         const Stored stored = node.key();
         if (stored.wide)
             keys.bytes() += TextEncoding::Utf16LeToUtf8(stored.bytes);
+        else if (isAscii(stored.bytes))
+            keys.bytes() += stored.bytes; // the same bytes in UTF-8
         else
             TextEncoding::AppendCp1251AsUtf8(stored.bytes, keys.bytes());
         keys.closeText();
@@ -804,6 +758,8 @@ void CMapStringToString::ForEachKey(const std::function<void(const CString& key)
         const Stored stored = node.key();
         if (stored.wide) {
             key = TextEncoding::Utf16LeToUtf8(stored.bytes);
+        } else if (isAscii(stored.bytes)) {
+            key.assign(stored.bytes); // the same bytes in UTF-8
         } else {
             key.clear();
             TextEncoding::AppendCp1251AsUtf8(stored.bytes, key);

@@ -83,9 +83,6 @@ public:
     // later duplicates replacing earlier ones). A load that meets the end of
     // the file throws CArchiveException::endOfFile; every count and length is
     // checked against the bytes that remain before anything is allocated.
-    // An empty map without a change record reads the rest of a file of known
-    // length in one go (also any bytes after the map) and keeps the pairs'
-    // bytes where they lie, making its index on several threads.
     void Serialize(CArchive& ar);
 
     // Range-for over (key, value) pairs of CStrings.

@@ -12,6 +12,7 @@
 
 #include "docview/CmdUI_p.h"
 #include "docview/FrameWnd.h"
+#include "window/ClassicPicture_p.h"
 #include "window/CommandIds.h"
 #include "window/Menu.h"
 #include "window/ResourcePath.h"
@@ -25,23 +26,12 @@ IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 namespace {
 
 // A toolbar picture cut from the strip; the strip's light grey (the classic
-// button face) shows the bar's own background. The 2x image is the same
-// pixels doubled, so the picture stays crisp.
+// button face) shows the bar's own background.
 QIcon toolIcon(const QImage& strip, int index, QSize size)
 {
-    QImage img = strip.copy(index * size.width(), 0, size.width(), size.height()).convertToFormat(QImage::Format_ARGB32);
-    const QRgb face = qRgb(192, 192, 192);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == (face & 0xFFFFFF))
-                line[x] = 0;
-    }
+    const QImage img = classic_picture::WithoutFace(strip.copy(index * size.width(), 0, size.width(), size.height()));
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(img));
-    QPixmap twice = QPixmap::fromImage(img.scaled(img.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    twice.setDevicePixelRatio(2.0);
-    icon.addPixmap(twice);
+    classic_picture::AddCrisp(icon, img);
     // Disabled look from the same pixels, greyed.
     QImage grey = img;
     for (int y = 0; y < grey.height(); ++y) {
@@ -50,10 +40,7 @@ QIcon toolIcon(const QImage& strip, int index, QSize size)
             if (qAlpha(line[x]))
                 line[x] = qGray(line[x]) < 128 ? qRgb(128, 128, 128) : qRgba(255, 255, 255, 0);
     }
-    icon.addPixmap(QPixmap::fromImage(grey), QIcon::Disabled);
-    QPixmap greyTwice = QPixmap::fromImage(grey.scaled(grey.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    greyTwice.setDevicePixelRatio(2.0);
-    icon.addPixmap(greyTwice, QIcon::Disabled);
+    classic_picture::AddCrisp(icon, grey, QIcon::Disabled);
     return icon;
 }
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "window/ClassicPicture_p.h"
 #include "window/GdiObjects.h"
 #include "window/Messages.h"
 #include "window/Resources.h"
@@ -191,18 +192,8 @@ BOOL CMenu::SetMenuItemBitmaps(UINT nPosition, UINT nFlags, const CBitmap*, cons
         return FALSE;
     if (pBmpChecked && !pBmpChecked->image().isNull()) {
         // The picture's light grey (the classic menu face) lets the menu show through.
-        QImage img = pBmpChecked->image().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < img.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x)
-                if ((line[x] & 0xFFFFFF) == 0xC0C0C0)
-                    line[x] = 0;
-        }
         QIcon icon;
-        icon.addPixmap(QPixmap::fromImage(img));
-        QPixmap twice = QPixmap::fromImage(img.scaled(img.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-        twice.setDevicePixelRatio(2.0);
-        icon.addPixmap(twice);
+        classic_picture::AddCrisp(icon, classic_picture::WithoutFace(pBmpChecked->image()));
         a->setProperty(kCheckPicture, QVariant::fromValue(icon));
     } else {
         a->setProperty(kCheckPicture, QVariant());

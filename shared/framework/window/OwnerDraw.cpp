@@ -13,3 +13,12 @@ OwnerDrawHandler::~OwnerDrawHandler()
             list->setOwnerDrawHandler(nullptr);
     }
 }
+
+void OwnerDrawHandler::Rebind(QWidget* control, OwnerDrawHandler*& handler, OwnerDrawHandler* next)
+{
+    if (handler)
+        std::erase(handler->m_controls, QPointer<QWidget>(control));
+    handler = next;
+    if (next)
+        next->m_controls.emplace_back(control);
+}

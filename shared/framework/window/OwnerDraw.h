@@ -64,5 +64,8 @@ public:
 private:
     friend class OwnerDrawButton;
     friend class OwnerDrawListBox;
+    // Takes control off the handler it has and puts it on next.
+    static void Rebind(QWidget* control, OwnerDrawHandler*& handler, OwnerDrawHandler* next);
+
     std::vector<QPointer<QWidget>> m_controls;
 };

@@ -25,11 +25,7 @@ OwnerDrawButton::~OwnerDrawButton()
 
 void OwnerDrawButton::setOwnerDrawHandler(OwnerDrawHandler* handler)
 {
-    if (m_handler)
-        std::erase(m_handler->m_controls, QPointer<QWidget>(this));
-    m_handler = handler;
-    if (handler)
-        handler->m_controls.emplace_back(this);
+    OwnerDrawHandler::Rebind(this, m_handler, handler);
     m_fullPaintPending = true;
     update();
 }

@@ -54,11 +54,7 @@ OwnerDrawListBox::~OwnerDrawListBox()
 
 void OwnerDrawListBox::setOwnerDrawHandler(OwnerDrawHandler* handler)
 {
-    if (m_handler)
-        std::erase(m_handler->m_controls, QPointer<QWidget>(this));
-    m_handler = handler;
-    if (handler)
-        handler->m_controls.emplace_back(this);
+    OwnerDrawHandler::Rebind(this, m_handler, handler);
     invalidateAll();
 }
 

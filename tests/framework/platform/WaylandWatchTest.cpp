@@ -1,152 +1,158 @@
-// The Wayland clipboard watch with a stand-in for wl-paste that runs our real
-// relay: what is reported, what is dropped and what is given up; and the
-// filter that tells the compositor's bridged copies from the user's.
+// The Wayland clipboard watch against a compositor of the tests' own: what
+// is reported, what is dropped unread and what is given up; and the filter
+// that tells the compositor's bridged copies from the user's.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <wayland-client.h>
 
+#include "FakeCompositor.h"
 #include "platform/Clipboard.h"
 #include "platform/wayland/SessionClipboard_p.h"
 #include "platform/wayland/WaylandClipboardWatch_p.h"
 
 namespace {
 
+using platform::Clipboard;
 using platform::wayland::BridgeEchoFilter;
 using platform::wayland::Side;
 using platform::wayland::WaylandClipboardWatch;
 
 constexpr char kText[] = "text/plain;charset=utf-8";
+constexpr char kSecret[] = "x-kde-passwordManagerHint";
 
 class WaylandWatchTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        // The relay finds "wl-paste" on PATH, as it finds the real one.
-        ASSERT_TRUE(QFile::link(QStringLiteral(FAKE_WL_PASTE), m_dir.filePath(QStringLiteral("wl-paste"))));
-        m_savedPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_savedPath);
-        m_control = m_dir.filePath(QStringLiteral("control"));
-        ASSERT_EQ(::mkfifo(QFile::encodeName(m_control).constData(), 0600), 0);
-        qputenv("FAKE_WL_CONTROL", QFile::encodeName(m_control));
-        qputenv("FAKE_WL_STATE", QFile::encodeName(m_dir.filePath(QStringLiteral("types"))));
-        qunsetenv("FAKE_WL_INITIAL");
-    }
-    void TearDown() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_watch.reset(); // ends the stand-in before PATH changes back
-        qputenv("PATH", m_savedPath);
-    }
-
+    // The watch, started on a connection to the compositor.
     void start()
     {
-        m_watch = std::make_unique<WaylandClipboardWatch>(m_dir.filePath(QStringLiteral("wl-paste")),
-                                                          QStringLiteral(CLIPBOARD_RELAY));
-        m_copies = std::make_unique<QSignalSpy>(m_watch.get(), &WaylandClipboardWatch::textCopied);
-        m_watch->start();
-        // The stand-in opens the control FIFO once it watches.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            m_fd = ::open(QFile::encodeName(m_control).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return m_fd >= 0;
-        }, 10000));
+        wl_display* display = wl_display_connect_to_fd(compositor.clientFd());
+        ASSERT_NE(display, nullptr);
+        watch = std::make_unique<WaylandClipboardWatch>(display);
+        copies = std::make_unique<QSignalSpy>(watch.get(), &WaylandClipboardWatch::textCopied);
+        stops = std::make_unique<QSignalSpy>(watch.get(), &WaylandClipboardWatch::stopped);
+        watch->start();
     }
-
-    void send(const QByteArray& kind, const QByteArray& types, const QByteArray& text = {})
-    {
-        const QByteArray line = kind + ' ' + types + ' ' + text.toHex() + '\n';
-        qsizetype done = 0;
-        while (done < line.size()) {
-            const ssize_t n = ::write(m_fd, line.constData() + done, static_cast<size_t>(line.size() - done));
-            if (n > 0)
-                done += n;
-            else if (errno == EAGAIN)
-                QTest::qWait(0); // the pipe is full: let the stand-in read
-            else
-                FAIL() << "control pipe";
-        }
-    }
-    void copy(const QByteArray& text, const QByteArray& types = kText) { send("copy", types, text); }
 
     // The copies reported, once `last` has been.
     QStringList reportedUpTo(const QString& last)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_copies->isEmpty() && m_copies->last().value(0) == last; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !copies->isEmpty() && copies->last().value(0) == last; }, 10000))
             << "reported: " << reported().join(QLatin1Char('|')).left(200).toStdString();
         return reported();
     }
     QStringList reported() const
     {
         QStringList texts;
-        for (const QList<QVariant>& args : *m_copies)
+        for (const QList<QVariant>& args : *copies)
             texts << args.value(0).toString();
         return texts;
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_savedPath;
-    QString m_control;
-    int m_fd = -1;
-    std::unique_ptr<WaylandClipboardWatch> m_watch;
-    std::unique_ptr<QSignalSpy> m_copies;
+    FakeCompositor compositor; // outlives the watch, whose pipes its senders write to
+    std::unique_ptr<WaylandClipboardWatch> watch;
+    std::unique_ptr<QSignalSpy> copies;
+    std::unique_ptr<QSignalSpy> stops;
 };
 
-TEST_F(WaylandWatchTest, EachTextCopyIsReportedOnceAndInOrder)
+struct CopyCase {
+    const char* name;
+    QList<QByteArray> types;
+    QByteArray text;
+    const char* asked; // the type the watch reads, nullptr when it reads none
+    bool reported;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandCopyCases : public WaylandWatchTest, public testing::WithParamInterface<CopyCase> {};
+
+TEST_P(WaylandCopyCases, EachCopyIsReportedWholeOrNotAtAll)
 {
+    const CopyCase& c = GetParam();
     start();
-    copy("apple");
-    copy("Ice cream\n");
-    copy("\x89PNG", "image/png");                      // no text: wl-paste runs nothing
-    copy("hunter2", "text/plain;charset=utf-8,x-kde-passwordManagerHint"); // a password manager's copy
-    copy("ёж");
-    copy(QByteArray(WaylandClipboardWatch::MaxTextBytes + 1, 'a')); // too long
-    copy(QByteArray(WaylandClipboardWatch::MaxTextBytes, 'b'));     // just fits
-    copy("last");
-    const QStringList texts = reportedUpTo(QStringLiteral("last"));
-    ASSERT_EQ(texts.size(), 5) << texts.join(QLatin1Char('|')).left(200).toStdString();
-    EXPECT_EQ(texts[0], QStringLiteral("apple"));
-    EXPECT_EQ(texts[1], QStringLiteral("Ice cream\n"));
-    EXPECT_EQ(texts[2], QStringLiteral("ёж"));
-    EXPECT_TRUE(texts[3] == QString(WaylandClipboardWatch::MaxTextBytes, QLatin1Char('b'))) << "whole, in pieces";
-    EXPECT_TRUE(m_watch->isWatching());
+    ASSERT_TRUE(watch->isWatching());
+    compositor.copy(c.types, c.text);
+    if (c.reported) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !copies->isEmpty(); }, 10000));
+    } else if (c.asked) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !compositor.asked().isEmpty() && compositor.sendsDone(); }, 10000));
+    }
+    // A later copy arrives after this one would have.
+    compositor.copy({kText}, "next");
+    const QStringList texts = reportedUpTo(QStringLiteral("next"));
+    const QStringList expected =
+        c.reported ? QStringList{QString::fromUtf8(c.text), QStringLiteral("next")} : QStringList{QStringLiteral("next")};
+    EXPECT_TRUE(texts == expected) << texts.join(QLatin1Char('|')).left(200).toStdString();
+    const QList<QByteArray> asked = c.asked ? QList<QByteArray>{c.asked, kText} : QList<QByteArray>{kText};
+    EXPECT_EQ(compositor.asked(), asked) << "what the watch read";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, WaylandCopyCases,
+    testing::Values(
+        CopyCase{"Word", {"TARGETS", kText, "text/plain"}, "apple", kText, true},
+        CopyCase{"LineWithNewline", {kText}, "Ice cream\n", kText, true},
+        CopyCase{"Cyrillic", {kText}, "ёж", kText, true},
+        CopyCase{"CharsetInCapitals", {"text/plain;charset=UTF-8"}, "cat", "text/plain;charset=UTF-8", true},
+        CopyCase{"X11StyleOnly", {"UTF8_STRING", "STRING"}, "dog", "UTF8_STRING", true},
+        CopyCase{"Utf8PreferredToX11Style", {"UTF8_STRING", kText}, "owl", kText, true},
+        CopyCase{"NoText", {"image/png"}, "\x89PNG", nullptr, false},
+        CopyCase{"PlainWithoutCharset", {"text/plain"}, "pear", "text/plain", true},
+        CopyCase{"OtherCharset", {"text/plain;charset=iso-8859-1"}, "latin", nullptr, false},
+        CopyCase{"MarkedSecret", {kText, kSecret}, "hunter2", nullptr, false},
+        CopyCase{"MarkedSecretFirst", {kSecret, kText}, "hunter2", nullptr, false},
+        CopyCase{"JustFits", {kText}, QByteArray(Clipboard::MaxTextBytes, 'b'), kText, true},
+        CopyCase{"TooLong", {kText}, QByteArray(Clipboard::MaxTextBytes + 1, 'a'), kText, false}),
+    [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WaylandWatchTest, TheCopyThereBeforeTheWatchIsNotReported)
 {
-    QFile types(m_dir.filePath(QStringLiteral("types")));
-    ASSERT_TRUE(types.open(QIODevice::WriteOnly));
-    types.write(QByteArray(kText) + '\n');
-    types.close();
-    qputenv("FAKE_WL_INITIAL", QByteArray("old").toHex());
+    compositor.copy({kText}, "old");
     start();
-    copy("new");
+    compositor.copy({kText}, "new");
     EXPECT_EQ(reportedUpTo(QStringLiteral("new")), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(compositor.asked(), QList<QByteArray>{kText}) << "the old one was never read";
 }
 
-TEST_F(WaylandWatchTest, AStalledCopyIsGivenUpAndTheNextOneArrives)
+TEST_F(WaylandWatchTest, ASilentSourceIsGivenUpAndTheNextCopyArrives)
 {
     start();
-    send("stall", kText);
-    copy("after");
+    compositor.copy({kText}, "stalled", /*stall=*/true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compositor.stalledPipeClosed(); }, 10 * Clipboard::TimeoutMs))
+        << "the watch closed the silent source's pipe";
+    compositor.copy({kText}, "after");
     EXPECT_EQ(reportedUpTo(QStringLiteral("after")), QStringList{QStringLiteral("after")});
+}
+
+TEST_F(WaylandWatchTest, ANewerCopyReplacesOneUnderWay)
+{
+    start();
+    compositor.copy({kText}, "stalled", /*stall=*/true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !compositor.asked().isEmpty(); }, 10000));
+    compositor.copy({kText}, "after");
+    EXPECT_EQ(reportedUpTo(QStringLiteral("after")), QStringList{QStringLiteral("after")});
+    EXPECT_TRUE(compositor.stalledPipeClosed()) << "the stalled one was given up for it";
+}
+
+TEST_F(WaylandWatchTest, TheWatchStopsWhenTheCompositorGoesAway)
+{
+    start();
+    ASSERT_TRUE(watch->isWatching());
+    compositor.disconnectClient();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stops->isEmpty(); }, 10000));
+    EXPECT_FALSE(watch->isWatching());
+    EXPECT_EQ(stops->size(), 1);
 }
 
 TEST(WaylandWatch, WithoutDataControlTheWatchStopsQuietly)
 {
-    // wl-paste --watch ends at once where the compositor lacks data-control.
-    WaylandClipboardWatch watch(QStringLiteral("/bin/false"), QStringLiteral(CLIPBOARD_RELAY));
+    FakeCompositor compositor(/*dataControl=*/false);
+    WaylandClipboardWatch watch(wl_display_connect_to_fd(compositor.clientFd()));
     QSignalSpy stopped(&watch, &WaylandClipboardWatch::stopped);
     watch.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, 10000));
+    EXPECT_EQ(stopped.size(), 1) << "at once, in start()";
     EXPECT_FALSE(watch.isWatching());
 }
 

@@ -2,7 +2,9 @@
 // clipboard watch with real copies (xclip) and an owner that never answers.
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRect>
 #include <QSignalSpy>
+#include <QSize>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -317,16 +319,25 @@ TEST_F(ClipboardTest, TheSelectionIsReadOnceItRests)
     EXPECT_EQ(selected.size(), 1) << "a copy is no selection";
 }
 
+QSize screenSize(const QString& display)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const QSize size(screen->width_in_pixels, screen->height_in_pixels);
+    xcb_disconnect(c);
+    return size;
+}
+
 // Where the first tray icon (a window with _XEMBED_INFO) sits, in root
 // coordinates, once it is shown inside another program's window; nullopt before.
-std::optional<QPoint> dockedIcon(const QString& display)
+std::optional<QRect> dockedIcon(const QString& display)
 {
     xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_XEMBED_INFO"), nullptr);
     const xcb_atom_t xembed = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(atom);
-    std::optional<QPoint> found;
+    std::optional<QRect> found;
     std::vector<std::pair<xcb_window_t, int>> pending{{root, 0}};
     while (!pending.empty() && !found) {
         const auto [window, depth] = pending.back();
@@ -342,9 +353,11 @@ std::optional<QPoint> dockedIcon(const QString& display)
         if (embeddable && viewable && depth > 1) {
             xcb_translate_coordinates_reply_t* at =
                 xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
-            if (at)
-                found = QPoint(at->dst_x, at->dst_y);
+            xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+            if (at && size)
+                found = QRect(at->dst_x, at->dst_y, size->width, size->height);
             free(at);
+            free(size);
         }
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
         if (!tree)
@@ -377,16 +390,15 @@ TEST_F(X11Test, TrayIconDocksInALateOrRestartedTrayHostAndReportsClicks)
                 QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
                 QStringLiteral("24")});
     };
-    // Docked, and where the tray host finished placing it.
-    std::optional<QPoint> icon;
+    // Docked, and where the tray host places it: in its panel, 24 pixels
+    // high at the screen's bottom right.
+    const QSize screen = screenSize(server().Display());
+    std::optional<QRect> icon;
     auto docked = [&] {
-        std::optional<QPoint> before;
         return QTest::qWaitFor(
             [&] {
-                before = icon;
                 icon = dockedIcon(server().Display());
-                QTest::qWait(50);
-                return icon && icon == before;
+                return icon && icon->top() >= screen.height() - 24 && icon->left() >= screen.width() / 2;
             },
             5000);
     };

@@ -1,34 +1,34 @@
 #include "platform/wayland/WaylandClipboardWatch_p.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <climits>
-#include <csignal>
-#include <sys/prctl.h>
+#include <QDeadlineTimer>
+#include <cerrno>
+#include <cstdarg>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <utility>
+#include <wayland-client.h>
 
 #include "platform/Clipboard.h"
+#include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace platform::wayland {
 
 namespace {
 
-constexpr char kTextType[] = "text/plain;charset=utf-8";
-// A frame's header line is short; anything longer is not ours.
-constexpr qsizetype kMaxHeaderBytes = 64;
+// Password managers mark what they copy; it is never read.
+constexpr char kSecretType[] = "x-kde-passwordManagerHint";
 
-QString relayProgram()
+// How much a MIME type is wanted for the text: 0 not at all.
+int textRank(const char* type)
 {
-    const QString installed =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(CLIPBOARD_RELAY_FROM_BINDIR));
-    for (const QString& path : {installed, QStringLiteral(CLIPBOARD_RELAY_BUILT)}) {
-        const QFileInfo file(path);
-        if (file.isFile() && file.isExecutable())
-            return file.canonicalFilePath();
-    }
-    return {};
+    if (qstricmp(type, "text/plain;charset=utf-8") == 0)
+        return 3;
+    if (qstrcmp(type, "UTF8_STRING") == 0) // what XWayland's bridge offers first
+        return 2;
+    if (qstrcmp(type, "text/plain") == 0) // no charset said: UTF-8 on today's desktops
+        return 1;
+    return 0;
 }
 
 } // namespace
@@ -37,134 +37,236 @@ std::unique_ptr<WaylandClipboardWatch> WaylandClipboardWatch::create()
 {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return nullptr;
-    const QString wlPaste = QStandardPaths::findExecutable(QStringLiteral("wl-paste"));
-    const QString relay = relayProgram();
-    if (wlPaste.isEmpty() || relay.isEmpty())
+    // libwayland says on standard error why it cannot connect; the X11 watch
+    // runs alone then, which is no error of the user's.
+    wl_log_set_handler_client([](const char*, va_list) {});
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
         return nullptr;
-    return std::make_unique<WaylandClipboardWatch>(wlPaste, relay);
+    return std::make_unique<WaylandClipboardWatch>(display);
 }
 
-WaylandClipboardWatch::WaylandClipboardWatch(QString wlPaste, QString relay)
-    : m_wlPaste(std::move(wlPaste)), m_relay(std::move(relay))
+WaylandClipboardWatch::WaylandClipboardWatch(wl_display* display) : m_display(display)
 {
-    m_deadline.setSingleShot(true);
-    m_deadline.setInterval(Clipboard::TimeoutMs);
-    connect(&m_deadline, &QTimer::timeout, this, &WaylandClipboardWatch::giveUp);
-    // wl-paste's own complaints (no data-control here) are not the user's concern.
-    m_lister.setStandardErrorFile(QProcess::nullDevice());
-    m_watch.setStandardErrorFile(QProcess::nullDevice());
-    m_watch.setStandardInputFile(QProcess::nullDevice());
-    // wl-paste ends with the program, also when it is killed: it would
-    // otherwise watch for as long as the session lasts.
-    m_watch.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    connect(&m_watch, &QProcess::readyReadStandardOutput, this, &WaylandClipboardWatch::onOutput);
-    connect(&m_watch, &QProcess::finished, this, [this] {
-        m_watching = false;
-        emit stopped();
-    });
-    connect(&m_watch, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            m_watching = false;
-            emit stopped();
-        }
-    });
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(Clipboard::TimeoutMs);
+    connect(&m_silence, &QTimer::timeout, this, &WaylandClipboardWatch::giveUp);
 }
 
 WaylandClipboardWatch::~WaylandClipboardWatch()
 {
-    m_watch.disconnect(this);
-    for (QProcess* p : {&m_lister, &m_watch}) {
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(1000);
-        }
-    }
+    giveUp();
+    m_readable.reset();
+    m_writable.reset();
+    for (const auto& [offer, what] : m_offers)
+        zwlr_data_control_offer_v1_destroy(offer);
+    if (m_device)
+        zwlr_data_control_device_v1_destroy(m_device);
+    if (m_manager)
+        zwlr_data_control_manager_v1_destroy(m_manager);
+    if (m_seat)
+        wl_seat_destroy(m_seat);
+    if (m_registry)
+        wl_registry_destroy(m_registry);
+    wl_display_disconnect(m_display);
 }
 
 void WaylandClipboardWatch::start()
 {
-    // wl-paste --watch first reports the selection it finds; that copy is
-    // older than the watch. Whether there is one decides whether to skip.
-    connect(&m_lister, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
-        const QList<QByteArray> types = m_lister.readAllStandardOutput().split('\n');
-        m_skipNext = status == QProcess::NormalExit && exitCode == 0 && types.contains(kTextType);
-        startWatch();
-    });
-    connect(&m_lister, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            emit stopped();
-    });
-    m_lister.start(m_wlPaste, {QStringLiteral("--list-types")});
+    // Made first: a copy that comes in with the binding's answer is fetched at once.
+    m_readable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Read);
+    connect(m_readable.get(), &QSocketNotifier::activated, this, &WaylandClipboardWatch::dispatch);
+    m_writable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Write);
+    m_writable->setEnabled(false);
+    connect(m_writable.get(), &QSocketNotifier::activated, this, &WaylandClipboardWatch::flush);
+    m_registry = wl_display_get_registry(m_display);
+    static const wl_registry_listener registryListener = {
+        [](void* watch, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+            static_cast<WaylandClipboardWatch*>(watch)->onGlobal(registry, name, interface);
+        },
+        [](void*, wl_registry*, uint32_t) {},
+    };
+    wl_registry_add_listener(m_registry, &registryListener, this);
+    bool listed = false;
+    if (!roundtrip(&listed) || !m_manager || !m_seat)
+        return stop();
+
+    m_device = zwlr_data_control_manager_v1_get_data_device(m_manager, m_seat);
+    static const zwlr_data_control_device_v1_listener deviceListener = {
+        [](void* watch, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+            static_cast<WaylandClipboardWatch*>(watch)->onDataOffer(offer);
+        },
+        [](void* watch, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+            static_cast<WaylandClipboardWatch*>(watch)->onSelection(offer);
+        },
+        [](void* watch, zwlr_data_control_device_v1*) { static_cast<WaylandClipboardWatch*>(watch)->stop(); },
+        [](void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {}, // bound at version 1: never
+    };
+    zwlr_data_control_device_v1_add_listener(m_device, &deviceListener, this);
+    // The compositor answers with the selection it holds, then with the sync.
+    if (!roundtrip(&m_bound))
+        return stop();
+
 }
 
-void WaylandClipboardWatch::startWatch()
+bool WaylandClipboardWatch::roundtrip(bool* done)
 {
-    m_watching = true;
-    m_watch.start(m_wlPaste, {QStringLiteral("--type"), QLatin1String(kTextType), QStringLiteral("--watch"), m_relay,
-                              QString::number(MaxTextBytes), QString::number(Clipboard::TimeoutMs)});
-}
-
-void WaylandClipboardWatch::onOutput()
-{
-    m_buffer += m_watch.readAllStandardOutput();
-    while (takeFrame()) {
-    }
-}
-
-bool WaylandClipboardWatch::takeFrame()
-{
-    const qsizetype newline = m_buffer.indexOf('\n');
-    if (newline < 0) {
-        if (m_buffer.size() > kMaxHeaderBytes)
-            m_buffer.clear(); // not a frame of ours: start afresh
-        return false;
-    }
-    const QList<QByteArray> header = m_buffer.left(newline).split(' ');
-    const QByteArray kind = header.value(0);
-    const QByteArray relay = header.value(1);
-    bool sized = false;
-    const qsizetype size = header.value(2).toLongLong(&sized);
-    if (kind == "C") {
-        if (!sized || size < 0 || size > PIPE_BUF) {
-            m_buffer.clear();
-            return false;
+    wl_callback* sync = wl_display_sync(m_display);
+    static const wl_callback_listener syncListener = {
+        [](void* done, wl_callback*, uint32_t) { *static_cast<bool*>(done) = true; },
+    };
+    wl_callback_add_listener(sync, &syncListener, done);
+    const QDeadlineTimer deadline(Clipboard::TimeoutMs);
+    bool broken = false;
+    while (!*done && !broken) {
+        if (wl_display_flush(m_display) < 0 && errno != EAGAIN)
+            break;
+        if (wl_display_prepare_read(m_display) == 0) {
+            pollfd socket{wl_display_get_fd(m_display), POLLIN, 0};
+            const int ready = ::poll(&socket, 1, static_cast<int>(deadline.remainingTime()));
+            if (ready <= 0) {
+                wl_display_cancel_read(m_display);
+                if (ready < 0 && errno == EINTR)
+                    continue;
+                break; // the compositor does not answer
+            }
+            broken = wl_display_read_events(m_display) < 0;
         }
-        if (m_buffer.size() < newline + 1 + size)
-            return false;
-        if (relay == m_current)
-            m_text += m_buffer.mid(newline + 1, size);
-        m_buffer.remove(0, newline + 1 + size);
-        if (m_text.size() > MaxTextBytes)
-            giveUp();
-        return true;
+        broken = broken || wl_display_dispatch_pending(m_display) < 0;
     }
-    m_buffer.remove(0, newline + 1);
-    if (kind == "B") {
-        if (m_skipNext) {
-            m_skipNext = false;
-            return true;
-        }
-        // A newer copy replaces the one under way.
-        m_current = relay;
-        m_text.clear();
-        m_deadline.start();
-    } else if (kind == "T" && relay == m_current) {
-        const QByteArray text = std::exchange(m_text, {});
-        const bool whole = sized && size == text.size();
-        giveUp();
-        if (whole)
-            emit textCopied(QString::fromUtf8(text));
-    } else if (kind == "S" && relay == m_current) {
-        giveUp();
+    wl_callback_destroy(sync);
+    return *done;
+}
+
+void WaylandClipboardWatch::dispatch()
+{
+    if (wl_display_prepare_read(m_display) == 0 && wl_display_read_events(m_display) < 0)
+        return stop();
+    if (wl_display_dispatch_pending(m_display) < 0)
+        return stop();
+    flush();
+}
+
+void WaylandClipboardWatch::flush()
+{
+    if (wl_display_flush(m_display) >= 0)
+        m_writable->setEnabled(false);
+    else if (errno == EAGAIN)
+        m_writable->setEnabled(true); // the socket is full: the rest once it drains
+    else
+        stop();
+}
+
+void WaylandClipboardWatch::stop()
+{
+    if (std::exchange(m_stopped, true))
+        return;
+    giveUp();
+    m_readable.reset();
+    m_writable.reset();
+    if (m_device) {
+        zwlr_data_control_device_v1_destroy(m_device);
+        m_device = nullptr;
     }
-    return true;
+    emit stopped();
+}
+
+void WaylandClipboardWatch::onGlobal(wl_registry* registry, uint32_t name, const char* interface)
+{
+    // Version 1 of each is all the watch needs: no primary selection.
+    if (!m_seat && qstrcmp(interface, wl_seat_interface.name) == 0)
+        m_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    else if (!m_manager && qstrcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0)
+        m_manager = static_cast<zwlr_data_control_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
+}
+
+void WaylandClipboardWatch::onDataOffer(zwlr_data_control_offer_v1* offer)
+{
+    m_offers[offer] = {};
+    static const zwlr_data_control_offer_v1_listener offerListener = {
+        [](void* watch, zwlr_data_control_offer_v1* offer, const char* type) {
+            static_cast<WaylandClipboardWatch*>(watch)->onMimeType(offer, type);
+        },
+    };
+    zwlr_data_control_offer_v1_add_listener(offer, &offerListener, this);
+}
+
+void WaylandClipboardWatch::onMimeType(zwlr_data_control_offer_v1* offer, const char* type)
+{
+    Offer& what = m_offers[offer];
+    if (qstrcmp(type, kSecretType) == 0)
+        what.secret = true;
+    else if (textRank(type) > textRank(what.textType.constData()))
+        what.textType = type;
+}
+
+void WaylandClipboardWatch::onSelection(zwlr_data_control_offer_v1* offer)
+{
+    // The previous selection's offer is the client's to destroy.
+    if (m_selection && m_selection != offer) {
+        m_offers.erase(m_selection);
+        zwlr_data_control_offer_v1_destroy(m_selection);
+    }
+    m_selection = offer;
+    if (!m_bound)
+        return; // there before the watch
+    // A newer copy replaces the one under way.
+    giveUp();
+    if (!offer)
+        return;
+    const Offer what = m_offers[offer];
+    if (!what.secret && !what.textType.isEmpty())
+        fetch(offer, what.textType);
+}
+
+void WaylandClipboardWatch::fetch(zwlr_data_control_offer_v1* offer, const QByteArray& type)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    // libwayland sends a copy of the write end; the source closes it when done.
+    zwlr_data_control_offer_v1_receive(offer, type.constData(), ends[1]);
+    ::close(ends[1]);
+    flush();
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    m_textFd = ends[0];
+    m_textReadable = std::make_unique<QSocketNotifier>(m_textFd, QSocketNotifier::Read);
+    connect(m_textReadable.get(), &QSocketNotifier::activated, this, &WaylandClipboardWatch::onTextReadable);
+    m_silence.start();
+}
+
+void WaylandClipboardWatch::onTextReadable()
+{
+    char chunk[65536];
+    ssize_t n;
+    while ((n = ::read(m_textFd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n < 0)
+            continue;
+        m_text.append(chunk, n);
+        if (m_text.size() > Clipboard::MaxTextBytes)
+            return giveUp(); // left unread: no word is that long
+    }
+    if (n < 0 && errno == EAGAIN) {
+        m_silence.start(); // more to come
+        return;
+    }
+    // At the end of the pipe the source is done; a failed read leaves a piece.
+    const QByteArray text = std::exchange(m_text, {});
+    giveUp();
+    if (n == 0)
+        emit textCopied(QString::fromUtf8(text));
 }
 
 void WaylandClipboardWatch::giveUp()
 {
-    m_current.clear();
+    m_silence.stop();
+    m_textReadable.reset();
+    if (m_textFd >= 0) {
+        ::close(m_textFd);
+        m_textFd = -1;
+    }
     m_text.clear();
-    m_deadline.stop();
 }
 
 } // namespace platform::wayland

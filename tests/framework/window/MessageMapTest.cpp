@@ -1,5 +1,6 @@
 // Message maps as data: lookup through the class chain, command ranges,
-// declined commands, command-state updates, window messages from Qt events.
+// declined commands, command-state updates, window messages from Qt events;
+// message boxes raised before the application runs.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -163,42 +164,9 @@ TEST(WindowMessages, WindowForgetsAWidgetDeletedUnderIt)
 
 } // namespace
 
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
-
-#include "core/MessageBox.h"
-#include "docview/WinApp.h"
-
-namespace {
-
-TEST(MessageBoxes, ShowTheProgramTitleAndAnswerWithTheButtonPressed)
-{
-    CWinApp app("Проба");
-    struct Row {
-        UINT type;
-        QMessageBox::StandardButton press;
-        int answer;
-    };
-    for (const Row& r : {Row{MB_OK, QMessageBox::Ok, IDOK}, Row{MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::No, IDNO},
-                         Row{MB_YESNOCANCEL, QMessageBox::Cancel, IDCANCEL}}) {
-        QString title, text;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            title = box->windowTitle();
-            text = box->text();
-            box->button(r.press)->click();
-        });
-        EXPECT_EQ(AfxMessageBox("Сохранить?", r.type), r.answer);
-        EXPECT_EQ(title, QStringLiteral("Проба"));
-        EXPECT_EQ(text, QStringLiteral("Сохранить?"));
-    }
-}
-
-} // namespace
-
 #include "MessageBoxRecorder.h"
+#include "core/MessageBox.h"
+#include "window/WinThread.h"
 
 namespace {
 

@@ -33,9 +33,10 @@ Terms toTerms(const CMapStringToString& map)
     return terms;
 }
 
-// How a map reads a file: an empty map reads it whole; a map with a change
-// record (or with terms already) reads it pair by pair through the buffer.
-enum class Reading { whole, pairByPair };
+// How a map reads a file: an empty map reads it in large blocks that
+// become its entries' bytes; a map with a change record (or with terms
+// already) reads it pair by pair through the archive's buffer.
+enum class Reading { inBlocks, pairByPair };
 
 void read(CMapStringToString& map, const Bytes& bytes, Reading reading, int bufferSize = CArchive::kDefaultBufferSize)
 {
@@ -65,6 +66,7 @@ Bytes writeTerms(const CMapStringToString& map)
 }
 
 const Bytes kCat = hex({0x01, 0x00, 0x03, 0x63, 0x61, 0x74, 0x03, 0xEA, 0xEE, 0xF2});
+const Bytes kTwo = hex({0x02, 0x00}) + kCat.substr(2) + hex({0x03, 'd', 'o', 'g', 0x02, 0xEF, 0xF1});
 
 struct ReadCase {
     const char* name;
@@ -79,10 +81,10 @@ class ReadingAFile : public testing::TestWithParam<ReadCase> {};
 TEST_P(ReadingAFile, GivesTheTermsOrTheEndOfFileError)
 {
     const ReadCase& c = GetParam();
-    for (auto [reading, bufferSize] : {std::pair{Reading::whole, CArchive::kDefaultBufferSize}, {Reading::whole, 3},
+    for (auto [reading, bufferSize] : {std::pair{Reading::inBlocks, CArchive::kDefaultBufferSize}, {Reading::inBlocks, 3},
                                        {Reading::pairByPair, CArchive::kDefaultBufferSize}, {Reading::pairByPair, 1},
                                        {Reading::pairByPair, 3}}) {
-        SCOPED_TRACE(testing::Message() << (reading == Reading::whole ? "whole, " : "pair by pair, ") << bufferSize);
+        SCOPED_TRACE(testing::Message() << (reading == Reading::inBlocks ? "in blocks, " : "pair by pair, ") << bufferSize);
         if (const Terms* terms = std::get_if<Terms>(&c.expected)) {
             EXPECT_EQ(readTerms(c.bytes, reading, bufferSize), *terms);
         } else {
@@ -137,12 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"four_billion_wide_chars", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}), kEof}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
-// A large file (its index is made on several threads) in every form a file
+// A large file (many blocks) in every form a file
 // may hold: longer prefixes than needed, the 16-bit form for text that fits
 // Windows-1251 and for text that does not, and keys that come again with the
-// same value, a value of the same length or of another length. Read whole,
-// it gives the terms, their order and the written bytes of a read pair by pair.
-TEST(ReadingALargeFile, WholeGivesWhatPairByPairGives)
+// same value, a value of the same length or of another length. Read in
+// blocks, it gives the terms, their order and the written bytes of a read
+// pair by pair.
+TEST(ReadingALargeFile, InBlocksGivesWhatPairByPairGives)
 {
     auto eight = [](const std::string& s) { return Bytes(1, char(s.size())) + s; };
     auto threeBytePrefix = [](const std::string& s) { return hex({0xFF, int(s.size()), 0x00}) + s; };
@@ -166,20 +169,20 @@ TEST(ReadingALargeFile, WholeGivesWhatPairByPairGives)
         default: bytes += eight("term" + n) + eight("v" + n);
         }
     }
-    CMapStringToString whole(10);
+    CMapStringToString blocks(10);
     CMapStringToString pairByPair(10);
-    read(whole, bytes, Reading::whole);
+    read(blocks, bytes, Reading::inBlocks);
     read(pairByPair, bytes, Reading::pairByPair);
     pairByPair.StopChangeRecord();
 
-    const std::vector<std::pair<CString, CString>> order(whole.begin(), whole.end());
+    const std::vector<std::pair<CString, CString>> order(blocks.begin(), blocks.end());
     EXPECT_EQ(order, (std::vector<std::pair<CString, CString>>(pairByPair.begin(), pairByPair.end())));
-    EXPECT_EQ(whole.GetCount(), pairs - 3 * (pairs / 1000));
-    EXPECT_EQ(whole.Find("term1"), CString("a value of another length"));
-    EXPECT_EQ(whole.Find("term0"), CString("v6"));
-    EXPECT_EQ(writeTerms(whole), writeTerms(pairByPair));
+    EXPECT_EQ(blocks.GetCount(), pairs - 3 * (pairs / 1000));
+    EXPECT_EQ(blocks.Find("term1"), CString("a value of another length"));
+    EXPECT_EQ(blocks.Find("term0"), CString("v6"));
+    EXPECT_EQ(writeTerms(blocks), writeTerms(pairByPair));
     for (const auto& [key, value] : order)
-        ASSERT_EQ(whole.Find(key), value) << key;
+        ASSERT_EQ(blocks.Find(key), value) << key;
 }
 
 // Writing: the prefix depends only on the length in bytes.
@@ -202,7 +205,7 @@ TEST_P(WritingAString, UsesThePrefixOfItsLengthAndReadsBack)
     EXPECT_EQ(bytes.substr(2, c.prefix.size()), c.prefix);
     EXPECT_EQ(bytes.substr(2 + c.prefix.size(), c.length), key);
     EXPECT_EQ(bytes.back(), '\0');
-    EXPECT_EQ(readTerms(bytes, Reading::whole), (Terms{{key, ""}}));
+    EXPECT_EQ(readTerms(bytes, Reading::inBlocks), (Terms{{key, ""}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, WritingAString,
@@ -225,6 +228,67 @@ TEST(WritingAMap, CatAndEmptyAreTheDocumentedBytes)
     CMapStringToString wide(10);
     wide.Serialize(ar);
     EXPECT_EQ(writeTerms(wide), kCat);
+}
+
+// What a read keeps is written in this map's own forms: the shortest length
+// prefix, the 8-bit form where the text fits it, one pair per key.
+struct RewriteCase {
+    const char* name;
+    Bytes read;
+    Bytes written;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadingThenWriting : public testing::TestWithParam<RewriteCase> {};
+
+TEST_P(ReadingThenWriting, WritesTheStoredForms)
+{
+    const RewriteCase& c = GetParam();
+    for (int bufferSize : {CArchive::kDefaultBufferSize, 1}) {
+        SCOPED_TRACE(bufferSize);
+        CMemFile file(c.read);
+        CArchive ar(&file, CArchive::load, bufferSize);
+        CMapStringToString map(10);
+        map.Serialize(ar);
+        EXPECT_EQ(writeTerms(map), c.written);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadingThenWriting,
+    testing::Values(
+        RewriteCase{"as_stored", kTwo, kTwo},
+        RewriteCase{"three_byte_prefix", hex({0x01, 0x00, 0xFF, 0x03, 0x00, 'c', 'a', 't', 0x03, 0xEA, 0xEE, 0xF2}), kCat},
+        RewriteCase{"seven_byte_prefix_of_a_value",
+                    hex({0x01, 0x00, 0x03, 'c', 'a', 't', 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 0xEA, 0xEE, 0xF2}), kCat},
+        RewriteCase{"sixteen_bit_key_that_fits",
+                    hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x03, 'c', 0x00, 'a', 0x00, 't', 0x00, 0x03, 0xEA, 0xEE, 0xF2}), kCat},
+        RewriteCase{"sixteen_bit_outside_cp1251_kept",
+                    hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 0xE5, 0x65, 0x2C, 0x67, 0x00}),
+                    hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 0xE5, 0x65, 0x2C, 0x67, 0x00})},
+        RewriteCase{"duplicate_keeps_the_first_place",
+                    hex({0x03, 0x00, 0x01, 'a', 0x01, '1', 0x01, 'b', 0x01, '2', 0x01, 'a', 0x02, '3', '3'}),
+                    hex({0x02, 0x00, 0x01, 'a', 0x02, '3', '3', 0x01, 'b', 0x01, '2'})},
+        RewriteCase{"duplicate_of_a_rewritten_key",
+                    hex({0x02, 0x00, 0xFF, 0x01, 0x00, 'a', 0x01, '1', 0x01, 'a', 0x01, '2'}),
+                    hex({0x01, 0x00, 0x01, 'a', 0x01, '2'})}),
+    [](const testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadingAMap, LeavesWhatFollowsItInTheArchive)
+{
+    // A map, then a string of another owner: the map reads only its own bytes.
+    for (int bufferSize : {CArchive::kDefaultBufferSize, 1, 3}) {
+        SCOPED_TRACE(bufferSize);
+        CMemFile file(kTwo + hex({0x04, 'n', 'e', 'x', 't'}));
+        CArchive ar(&file, CArchive::load, bufferSize);
+        CMapStringToString map(10);
+        map.Serialize(ar);
+        CString next;
+        ar >> next;
+        EXPECT_EQ(next, "next");
+        EXPECT_EQ(ar.BytesRemaining(), 0u);
+    }
 }
 
 TEST(WritingAMap, CountBoundaries)
@@ -262,7 +326,7 @@ TEST_P(WritingText, ChoosesTheFormAndRoundTrips)
     const Bytes bytes = writeTerms(map);
     const bool sixteenBit = bytes.size() >= 7 && bytes.substr(4, 3) == hex({0xFF, 0xFE, 0xFF});
     EXPECT_EQ(!sixteenBit, c.eightBit);
-    EXPECT_EQ(readTerms(bytes, Reading::whole), (Terms{{"k", c.text}}));
+    EXPECT_EQ(readTerms(bytes, Reading::inBlocks), (Terms{{"k", c.text}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, WritingText,

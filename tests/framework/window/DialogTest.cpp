@@ -3,7 +3,6 @@
 // dialog that starts hidden, and the file chooser seam.
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -504,9 +503,7 @@ TEST_F(DialogTest, OwnerDrawnControlsAskTheirBoundObjectsToMeasureAndDraw)
     EXPECT_EQ(dlg.m_list.measured.size(), 2u) << "measured once each, when first needed";
 
     showActive(dlg);
-    for (QDeadlineTimer deadline(5000); dlg.m_btnAdd.draws.empty() && !deadline.hasExpired();)
-        QTest::qWait(5);
-    ASSERT_FALSE(dlg.m_btnAdd.draws.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_btnAdd.draws.empty(); }));
     EXPECT_EQ(dlg.m_btnAdd.draws.front().first, ODA_DRAWENTIRE);
     static_cast<OwnerDrawListBox*>(dlg.m_list.GetSafeWidget())->updateNow();
     EXPECT_GT(dlg.m_list.draws, 0);

@@ -1,0 +1,76 @@
+#pragma once
+
+// A hash index of entry numbers for a table whose entries hold their own
+// keys: open addressing with linear probing, each slot holding an entry's
+// number and 32 bits of its key's hash. A probe reads the table's own keys
+// only where those bits match, so a lookup or an insert touches one cache
+// line of slots in the common case. The slot a hash starts at is taken from
+// those 32 bits alone, so growing needs no key. Removal shifts the slots
+// after it back (no tombstones). Reserve(count) sizes it so that count
+// entries go in without growing.
+//
+//   index.Reserve(count);
+//   index.Insert(entry, hash);                        // entry is absent
+//   index.Find(hash, [&](std::uint32_t e) { return keyOf(e) == key; });
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class EntryIndex {
+public:
+    static constexpr std::uint32_t npos = UINT32_MAX;
+
+    // The 32 bits an index keeps of a key's hash.
+    static std::uint32_t Fold(std::uint64_t hash) { return std::uint32_t(hash ^ (hash >> 32)); }
+
+    // The entry for which same(entry) holds among those with this hash; npos when none.
+    template <class Same>
+    std::uint32_t Find(std::uint32_t hash, Same same) const
+    {
+        if (m_capacity == 0)
+            return npos;
+        for (std::size_t i = Home(hash);; i = Next(i)) {
+            const Slot& slot = m_slots[i];
+            if (slot.entry == 0)
+                return npos;
+            if (slot.hash == hash && same(slot.entry - 1))
+                return slot.entry - 1;
+        }
+    }
+
+    // Adds an entry that is not in the index.
+    void Insert(std::uint32_t entry, std::uint32_t hash);
+    // Makes the slots that Find or Insert for this hash reads first come into the cache.
+    void Prefetch(std::uint32_t hash) const
+    {
+        if (m_capacity)
+            __builtin_prefetch(&m_slots[Home(hash)], 1);
+    }
+    // Removes entry, filed under hash.
+    void Erase(std::uint32_t entry, std::uint32_t hash);
+    // The entry filed under hash as from now goes by the number to.
+    void Renumber(std::uint32_t from, std::uint32_t to, std::uint32_t hash);
+
+    // Room for count entries in all.
+    void Reserve(std::size_t count);
+    void Clear();
+    std::size_t Size() const { return m_size; }
+
+private:
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t entry; // the entry's number + 1; 0 is an empty slot
+    };
+
+    std::size_t Home(std::uint32_t hash) const { return std::size_t((std::uint64_t(hash) * m_capacity) >> 32); }
+    std::size_t Next(std::size_t i) const { return i + 1 == m_capacity ? 0 : i + 1; }
+    std::size_t SlotOf(std::uint32_t entry, std::uint32_t hash) const;
+    void Place(Slot slot);
+    void Resize(std::size_t capacity);
+    // Slots for count entries: at most two thirds full.
+    static std::size_t CapacityFor(std::size_t count) { return count + count / 2 + 8; }
+
+    std::unique_ptr<Slot[]> m_slots;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+};
