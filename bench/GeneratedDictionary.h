@@ -63,14 +63,15 @@ inline double ReadAndSortMs(const CString& path)
 {
     QElapsedTimer t;
     t.start();
-    CMapStringToString terms;
-    LoadTermFile(path, terms);
+    CMapStringToString map;
+    LoadTermFile(path, map);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(static_cast<std::size_t>(terms.GetCount()));
-    for (const CString& term : terms.GetKeys())
-        keys.push_back(collator.sortKey(QString::fromStdString(term)));
+    keys.reserve(static_cast<std::size_t>(map.GetCount()));
+    const TextList terms = map.GetKeys();
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        keys.push_back(collator.sortKey(QString::fromUtf8(terms[i].data(), static_cast<qsizetype>(terms[i].size()))));
     std::sort(keys.begin(), keys.end(), [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }

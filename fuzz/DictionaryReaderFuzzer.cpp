@@ -1,5 +1,7 @@
 // Reads any bytes as a dictionary file. A read either succeeds or ends with
-// the end-of-file error; what it read writes and reads back unchanged.
+// the end-of-file error; what it read writes and reads back unchanged. The
+// read in blocks of an empty map and the pair-by-pair read of a map with a
+// change record give the same terms in the same order, or fail alike.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,21 +22,38 @@ std::string write(CMapStringToString& map)
     return file.Detach();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// Reads data into map; false when it met the end of the file.
+bool read(const std::uint8_t* data, std::size_t size, CMapStringToString& map, int bufferSize)
 {
     CMemFile file(std::string(reinterpret_cast<const char*>(data), size));
-    CMapStringToString map(10);
     try {
-        // A tiny buffer too, so that strings cross buffer refills.
-        CArchive ar(&file, CArchive::load, size % 2 ? 3 : CArchive::kDefaultBufferSize);
+        CArchive ar(&file, CArchive::load, bufferSize);
         map.Serialize(ar);
     } catch (const CArchiveException& e) {
         if (e.m_cause != CArchiveException::endOfFile)
             std::abort();
-        return 0;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    CMapStringToString map(10);
+    const bool blocks = read(data, size, map, CArchive::kDefaultBufferSize);
+    CMapStringToString pairByPair(10);
+    pairByPair.StartChangeRecord();
+    // A tiny buffer too, so that strings cross buffer refills.
+    const bool pairs = read(data, size, pairByPair, size % 2 ? 3 : CArchive::kDefaultBufferSize);
+    if (blocks != pairs || map.GetCount() != pairByPair.GetCount())
+        std::abort();
+    for (auto a = map.begin(), b = pairByPair.begin(); a != map.end(); ++a, ++b)
+        if (*a != *b)
+            std::abort();
+    if (!blocks)
+        return 0;
 
     const std::string image = write(map);
     CMemFile again(image);

@@ -79,7 +79,7 @@ TEST_F(EditorAccessibility, TheFrameReadsItsMenusToolbarStatusPanesAndForm)
 TEST_F(EditorAccessibility, TabWalksTheFormInTheTemplatesOrder)
 {
     ASSERT_TRUE(waitForTree([](const AccessibleNode& r) { return !withRole(r, "list").empty(); }));
-    ASSERT_TRUE(activate(QStringLiteral("Словарь$")));
+    ASSERT_TRUE(x.activate(QStringLiteral("Словарь$")));
     ASSERT_TRUE(waitForTree([](const AccessibleNode& r) { return focusedControls(r).size() == 1; })) << dump();
     QStringList walk{focusedControls(root).front()};
     for (int i = 0; i < 5; ++i) {
@@ -98,7 +98,7 @@ TEST_F(EditorAccessibility, TabWalksTheFormInTheTemplatesOrder)
 TEST_F(EditorAccessibility, TheKeyboardOpensTheSettingsSheetAndTheAboutBox)
 {
     ASSERT_TRUE(waitForTree([](const AccessibleNode& r) { return !withRole(r, "status bar").empty(); }));
-    ASSERT_TRUE(activate(QStringLiteral("Словарь$")));
+    ASSERT_TRUE(x.activate(QStringLiteral("Словарь$")));
 
     // Ctrl+P: the sheet, its tabs and the first page's controls.
     ASSERT_TRUE(x.key(QStringLiteral("ctrl+p")));
@@ -155,7 +155,7 @@ TEST_F(EditorAccessibility, TypingIntoTheSearchFieldSelectsTheFoundTermForTheRea
         read << item.name() + u'=' + item.description();
     EXPECT_EQ(read, (QStringList{"apple=яблоко", "apricot=абрикос", "banana=банан", "cherry=вишня"}));
 
-    ASSERT_TRUE(activate(QStringLiteral("Словарь$")));
+    ASSERT_TRUE(x.activate(QStringLiteral("Словарь$")));
     ASSERT_TRUE(waitForTree([](const AccessibleNode& r) { return focusedControls(r).size() == 1; }));
     // The list comes first in the tab order, the search field next.
     if (focusedControls(root).front() != QLatin1String("Английское слово:")) {

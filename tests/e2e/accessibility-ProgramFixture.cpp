@@ -65,16 +65,6 @@ bool AccessibilityTest::waitForTree(const std::function<bool(const AccessibleNod
     return bus->waitForTree(application, match, &root, deadline);
 }
 
-bool AccessibilityTest::activate(const QString& titleRegex)
-{
-    QStringList windows;
-    if (!waitFor([&] { return !(windows = x.findWindows(titleRegex)).isEmpty(); }))
-        return false;
-    int rc = 0;
-    x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.front()}, &rc);
-    return rc == 0;
-}
-
 QStringList namesOf(const std::vector<AccessibleNode>& nodes)
 {
     QStringList names;

@@ -28,8 +28,6 @@ protected:
     // The tree of the program started last, once match holds for it.
     bool waitForTree(const std::function<bool(const AccessibleNode&)>& match,
                      std::chrono::milliseconds deadline = 15s);
-    // Gives the program's window of that title the keyboard focus.
-    bool activate(const QString& titleRegex);
 
     XSession x;
     std::unique_ptr<AtSpiBus> bus;

@@ -55,7 +55,7 @@ TEST_F(SpyAccessibility, TabReachesTheTranslationFieldAndTheAddButton)
 {
     ASSERT_TRUE(x.copyText("Dog"));
     ASSERT_TRUE(waitForTree([](const AccessibleNode& r) { return shows(r, "Dog", "собака", "- 3 -"); }));
-    ASSERT_TRUE(activate(QStringLiteral("^Glancio Book$")));
+    ASSERT_TRUE(x.activate(QStringLiteral("^Glancio Book$")));
 
     auto focused = [](const AccessibleNode& r) {
         return namesWith(r.findAll([](const AccessibleNode& n) { return n.role() == "text" || n.role() == "push button"; }),

@@ -16,13 +16,8 @@ protected:
     void SetUp() override
     {
         SpyTest::SetUp();
-        ASSERT_TRUE(x.startWindowManager());
-        ASSERT_TRUE(x.startTrayHost());
+        startDesktop();
         measureCaption();
-        // English and Russian layout groups, as a Russian user has them.
-        int rc = -1;
-        x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}, &rc);
-        ASSERT_EQ(rc, 0);
     }
 
     void start(const Terms& terms)

@@ -132,6 +132,15 @@ void SpyTest::TearDown()
     errors.check();
 }
 
+void SpyTest::startDesktop()
+{
+    ASSERT_TRUE(x.startWindowManager());
+    ASSERT_TRUE(x.startTrayHost());
+    int rc = -1;
+    x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}, &rc);
+    ASSERT_EQ(rc, 0);
+}
+
 void SpyTest::writeSettings(const std::optional<QString>& documentPath, const QString& editorPath)
 {
     QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\Dictionary.Document\\Options]\r\n";

@@ -26,6 +26,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // IceWM, trayer, and the English and Russian layout groups, as a
+    // Russian user has them.
+    void startDesktop();
+
     // Writes the settings file; an empty documentPath stores "" and nullopt stores no value.
     void writeSettings(const std::optional<QString>& documentPath, const QString& editorPath = {});
     QString writeDictionary(const Terms& terms, const QString& name = QStringLiteral("test.dic"));

@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         SpyTest::SetUp();
-        ASSERT_TRUE(x.startWindowManager());
-        ASSERT_TRUE(x.startTrayHost());
-        x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")});
+        startDesktop();
     }
 };
 

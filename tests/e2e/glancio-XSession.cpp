@@ -147,6 +147,16 @@ QString XSession::focusedWindow()
     return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed();
 }
 
+bool XSession::activate(const QString& titleRegex)
+{
+    QStringList windows;
+    if (!waitFor([&] { return !(windows = findWindows(titleRegex)).isEmpty(); }))
+        return false;
+    int rc = 0;
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.front()}, &rc);
+    return rc == 0;
+}
+
 bool XSession::startTrayHost()
 {
     // Now and then trayer's panel window stays unmapped when it comes up

@@ -51,6 +51,9 @@ public:
     bool startWindowManager(WindowManager wm = WindowManager::icewm);
     // The window that has the keyboard focus, as xdotool names it.
     QString focusedWindow();
+    // Gives the keyboard focus to a window whose title matches titleRegex,
+    // once there is one; false when none came or it could not be activated.
+    bool activate(const QString& titleRegex);
     // trayer at the bottom right; true once its window is mapped.
     bool startTrayHost();
     void stopTrayHost();

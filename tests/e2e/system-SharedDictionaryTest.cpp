@@ -20,9 +20,7 @@ protected:
     void SetUp() override
     {
         SpyTest::SetUp();
-        ASSERT_TRUE(x.startWindowManager());
-        ASSERT_TRUE(x.startTrayHost());
-        x.run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")});
+        startDesktop();
         bus = std::make_unique<AtSpiBus>(x);
         ASSERT_TRUE(bus->isRunning());
     }
@@ -90,13 +88,7 @@ protected:
     // Gives the editor's main window the keyboard focus.
     bool activateEditor()
     {
-        const QString title = QStringLiteral("^\\*?") + QFileInfo(dictionaryPath).fileName() + QStringLiteral(".* - Словарь$");
-        QStringList windows;
-        if (!waitFor([&] { return !(windows = x.findWindows(title)).isEmpty(); }))
-            return false;
-        int rc = 0;
-        x.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.front()}, &rc);
-        return rc == 0;
+        return x.activate(QStringLiteral("^\\*?") + QFileInfo(dictionaryPath).fileName() + QStringLiteral(".* - Словарь$"));
     }
 
     // The term list's items as "term=translation".

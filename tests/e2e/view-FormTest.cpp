@@ -61,6 +61,14 @@ protected:
                 "@=\"" DICTIONARY_PROGRAM "\"\n");
     }
 
+    // Presses keys without touching the keyboard group (see view-xtest-keys.py).
+    bool Press(const QString& keys)
+    {
+        int code = -1;
+        x.run(QStringLiteral("python3"), {QStringLiteral(XTEST_KEYS_SCRIPT), keys}, &code);
+        return code == 0;
+    }
+
     // The locked group becomes `group` ("us" 0, "ru" 1).
     bool GroupBecomes(int group)
     {
@@ -78,18 +86,18 @@ TEST_F(ViewForm, FocusedFieldsLockTheirLayoutGroup)
     const e2e::WindowGeometry g = x.geometry(window);
     ASSERT_TRUE(x.click(g.x + kList.x, g.y + kList.y));
     // The list, then the search, English and Russian fields in tab order.
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
     EXPECT_TRUE(GroupBecomes(1)) << "the Russian field selects ru";
-    ASSERT_TRUE(x.key(QStringLiteral("shift+Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("shift+Tab")));
     EXPECT_TRUE(GroupBecomes(0)) << "the English field selects us";
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
     EXPECT_TRUE(GroupBecomes(1));
     // Leaving for the list switches nothing back; the search field selects us.
     ASSERT_TRUE(x.click(g.x + kList.x, g.y + kList.y));
     EXPECT_EQ(layout->LockedGroup(), 1);
-    ASSERT_TRUE(x.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(Press(QStringLiteral("Tab")));
     EXPECT_TRUE(GroupBecomes(0)) << "the search field selects us";
     ASSERT_TRUE(x.type(QStringLiteral("wat")));
     x.saveScreenshot(QStringLiteral(VIEW_SCREENSHOT_DIR "/view-form-search.png"));

@@ -733,12 +733,21 @@ std::pair<CString, CString> CMapStringToString::EntryAt(std::size_t index) const
     return {decode(node.key()), decode(node.value())};
 }
 
-std::vector<CString> CMapStringToString::GetKeys() const
+TextList CMapStringToString::GetKeys() const
 {
-    std::vector<CString> keys;
-    keys.reserve(d->entries.size());
-    for (const Node& node : d->entries)
-        keys.push_back(decode(node.key()));
+    TextList keys;
+    // Terms are short: room for most without growing.
+    keys.reserve(d->entries.size(), d->entries.size() * 16);
+    for (const Node& node : d->entries) {
+        const Stored stored = node.key();
+        if (stored.wide)
+            keys.bytes() += TextEncoding::Utf16LeToUtf8(stored.bytes);
+        else if (isAscii(stored.bytes))
+            keys.bytes() += stored.bytes; // the same bytes in UTF-8
+        else
+            TextEncoding::AppendCp1251AsUtf8(stored.bytes, keys.bytes());
+        keys.closeText();
+    }
     return keys;
 }
 

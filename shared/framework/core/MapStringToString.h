@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/String.h"
+#include "core/TextList.h"
 #include "core/Types.h"
 
 class CArchive;
@@ -72,7 +73,7 @@ public:
     // during an iteration.
     POSITION GetStartPosition() const;
     // The keys alone, in iteration order (no value is decoded).
-    std::vector<CString> GetKeys() const;
+    TextList GetKeys() const;
     // Calls visit with each key in iteration order, from one buffer that is
     // reused: nothing is allocated per key. The map must not change meanwhile.
     void ForEachKey(const std::function<void(const CString& key)>& visit) const;

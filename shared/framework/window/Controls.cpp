@@ -108,14 +108,14 @@ int CListBox::GetCount() const
     return l ? l->count() : LB_ERR;
 }
 
-void CListBox::AddStrings(std::vector<CString> texts)
+void CListBox::AddStrings(TextList texts)
 {
     if (OwnerDrawListBox* o = drawnOf(this)) {
         o->addStrings(std::move(texts));
         return;
     }
-    for (const CString& text : texts)
-        AddString(text);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        AddString(CString(texts[i]));
 }
 
 int CListBox::AddString(const CString& text)

@@ -10,6 +10,7 @@
 // user changes the selection, never for SetCurSel.
 #include <vector>
 
+#include "core/TextList.h"
 #include "window/OwnerDraw.h"
 #include "window/Wnd.h"
 
@@ -36,7 +37,7 @@ public:
     int GetCount() const;
     int AddString(const CString& text);
     // AddString for each text in turn, in one go (owner-drawn lists).
-    void AddStrings(std::vector<CString> texts);
+    void AddStrings(TextList texts);
     int InsertString(int nIndex, const CString& text);
     int DeleteString(UINT nIndex);
     void ResetContent();

@@ -93,26 +93,34 @@ void ListItemStore::insert(int index, std::string_view text)
     }
 }
 
-void ListItemStore::append(std::vector<CString> texts, const std::vector<std::uint32_t>& order)
+void ListItemStore::append(TextList texts, const std::vector<std::uint32_t>& order)
 {
-    m_pool.reserve(m_pool.size() + texts.size());
-    std::size_t bytes = 0;
-    for (const CString& text : texts)
-        bytes += text.size();
-    m_bytes.reserve(m_bytes.size() + bytes);
+    // The texts become pool items in their own order, their bytes where they lie.
+    const std::size_t n = texts.size();
+    const auto firstId = static_cast<std::uint32_t>(m_pool.size());
+    const auto base = static_cast<std::uint32_t>(m_bytes.size());
+    m_pool.reserve(m_pool.size() + n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto begin = static_cast<std::uint32_t>(texts.start(i));
+        m_pool.push_back(Item{base + begin, static_cast<std::uint32_t>(texts[i].size())});
+    }
+    if (m_bytes.empty())
+        m_bytes = texts.takeBytes();
+    else
+        m_bytes.append(texts.allBytes());
     std::size_t next = 0;
     // Top up the last block, then fill new ones half full, as splits leave them.
-    while (next < texts.size()) {
+    while (next < n) {
         if (m_blocks.empty() || m_blocks.back().size() >= kMaxBlock / 2)
             m_blocks.emplace_back();
         Block& block = m_blocks.back();
-        while (block.size() < kMaxBlock / 2 && next < texts.size()) {
-            const CString& text = texts[order.empty() ? next : order[next]];
-            ++next;
-            block.ids.push_back(newId(text));
-            block.heights.push_back(0);
-            ++m_size;
-        }
+        const std::size_t take = std::min<std::size_t>(kMaxBlock / 2 - block.size(), n - next);
+        block.ids.reserve(block.ids.size() + take);
+        for (std::size_t k = next; k < next + take; ++k)
+            block.ids.push_back(firstId + (order.empty() ? static_cast<std::uint32_t>(k) : order[k]));
+        block.heights.resize(block.ids.size(), 0);
+        next += take;
+        m_size += static_cast<int>(take);
     }
     rebuildTree();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/String.h"
+#include "core/TextList.h"
 
 class ListItemStore {
 public:
@@ -23,8 +24,9 @@ public:
     // index in [0, size()]; the new item is not measured yet.
     void insert(int index, std::string_view text);
     // Appends texts in one go, in the order given (indexes into texts), or
-    // in their own order when order is empty.
-    void append(std::vector<CString> texts, const std::vector<std::uint32_t>& order);
+    // in their own order when order is empty. Into an empty store the
+    // texts' buffer is taken as it is.
+    void append(TextList texts, const std::vector<std::uint32_t>& order);
     void erase(int index);
 
     // Valid until the next insert or append.

@@ -92,13 +92,13 @@ int OwnerDrawListBox::addString(const CString& text)
     return insertItem(m_sorted ? sortedPosition(toQString(text)) : m_items.size(), text);
 }
 
-void OwnerDrawListBox::addStrings(std::vector<CString> texts)
+void OwnerDrawListBox::addStrings(TextList texts)
 {
     if (texts.empty())
         return;
     if (m_sorted && m_items.size() > 0) {
-        for (const CString& text : texts)
-            addString(text);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            addString(CString(texts[i]));
         return;
     }
     const int first = m_items.size();
@@ -107,16 +107,15 @@ void OwnerDrawListBox::addStrings(std::vector<CString> texts)
     else
         m_items.append(std::move(texts), {});
     m_index.clear();
-    // The index is made once the list has been shown, or by the first search.
-    QMetaObject::invokeMethod(
-        this, [this] { if (!m_index.isBuilt()) m_index.build(m_items); }, Qt::QueuedConnection);
+    // The index is made once the list has been painted, or by the first search.
+    m_indexAfterPaint = true;
     if (m_curSel >= first)
         m_curSel += m_items.size() - first;
     invalidateFrom(first);
     updateScrollRange();
 }
 
-void OwnerDrawListBox::addSorted(std::vector<CString> texts)
+void OwnerDrawListBox::addSorted(TextList texts)
 {
     // Keys made on all cores, each part with a collator and a buffer of its
     // own; a key's first eight bytes, as a number, settle most comparisons.
@@ -876,4 +875,10 @@ void OwnerDrawListBox::paintEvent(QPaintEvent* event)
     const qreal dpr = m_image.devicePixelRatio();
     for (const QRect& r : event->region())
         p.drawImage(r, m_image, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    if (m_indexAfterPaint) {
+        // Queued: the painted page reaches the screen first.
+        m_indexAfterPaint = false;
+        QMetaObject::invokeMethod(
+            this, [this] { if (!m_index.isBuilt()) m_index.build(m_items); }, Qt::QueuedConnection);
+    }
 }

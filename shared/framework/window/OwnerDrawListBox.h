@@ -54,7 +54,7 @@ public:
     int addString(const CString& text);
     // LB_ADDSTRING for each text in turn, in one go: the items end where
     // adding them one by one would put them.
-    void addStrings(std::vector<CString> texts);
+    void addStrings(TextList texts);
     // LB_INSERTSTRING: at index (-1: at the end), never sorted.
     int insertString(int index, const CString& text);
     // LB_DELETESTRING: the number of items left.
@@ -129,7 +129,7 @@ private:
 
     int insertItem(int index, const CString& text);
     int sortedPosition(const QString& text) const;
-    void addSorted(std::vector<CString> texts);
+    void addSorted(TextList texts);
     void select(int index, Origin origin);
     void ensureVisible(int index);
     void drawItem(int index, UINT action);
@@ -162,6 +162,8 @@ private:
     // Heights are filled in as items are measured, also from const calls.
     mutable ListItemStore m_items;
     PrefixIndex m_index;
+    // A batch fill's index waits for the first paint after it.
+    bool m_indexAfterPaint = false;
     CollationKeyMaker m_collation;
     OwnerDrawHandler* m_handler = nullptr;
     UINT m_controlId = 0;

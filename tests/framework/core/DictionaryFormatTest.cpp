@@ -33,12 +33,24 @@ Terms toTerms(const CMapStringToString& map)
     return terms;
 }
 
-Terms readTerms(const Bytes& bytes, int bufferSize = CArchive::kDefaultBufferSize)
+// How a map reads a file: an empty map reads it in large blocks that
+// become its entries' bytes; a map with a change record (or with terms
+// already) reads it pair by pair through the archive's buffer.
+enum class Reading { inBlocks, pairByPair };
+
+void read(CMapStringToString& map, const Bytes& bytes, Reading reading, int bufferSize = CArchive::kDefaultBufferSize)
 {
     CMemFile file(bytes);
     CArchive ar(&file, CArchive::load, bufferSize);
-    CMapStringToString map(10);
+    if (reading == Reading::pairByPair)
+        map.StartChangeRecord();
     map.Serialize(ar);
+}
+
+Terms readTerms(const Bytes& bytes, Reading reading, int bufferSize = CArchive::kDefaultBufferSize)
+{
+    CMapStringToString map(10);
+    read(map, bytes, reading, bufferSize);
     return toTerms(map);
 }
 
@@ -69,13 +81,15 @@ class ReadingAFile : public testing::TestWithParam<ReadCase> {};
 TEST_P(ReadingAFile, GivesTheTermsOrTheEndOfFileError)
 {
     const ReadCase& c = GetParam();
-    for (int bufferSize : {CArchive::kDefaultBufferSize, 1, 3}) {
-        SCOPED_TRACE(bufferSize);
+    for (auto [reading, bufferSize] : {std::pair{Reading::inBlocks, CArchive::kDefaultBufferSize}, {Reading::inBlocks, 3},
+                                       {Reading::pairByPair, CArchive::kDefaultBufferSize}, {Reading::pairByPair, 1},
+                                       {Reading::pairByPair, 3}}) {
+        SCOPED_TRACE(testing::Message() << (reading == Reading::inBlocks ? "in blocks, " : "pair by pair, ") << bufferSize);
         if (const Terms* terms = std::get_if<Terms>(&c.expected)) {
-            EXPECT_EQ(readTerms(c.bytes, bufferSize), *terms);
+            EXPECT_EQ(readTerms(c.bytes, reading, bufferSize), *terms);
         } else {
             try {
-                readTerms(c.bytes, bufferSize);
+                readTerms(c.bytes, reading, bufferSize);
                 ADD_FAILURE() << "read without error";
             } catch (const CArchiveException& e) {
                 EXPECT_EQ(e.m_cause, std::get<CArchiveException::Cause>(c.expected));
@@ -125,6 +139,52 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"four_billion_wide_chars", hex({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}), kEof}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+// A large file (many blocks) in every form a file
+// may hold: longer prefixes than needed, the 16-bit form for text that fits
+// Windows-1251 and for text that does not, and keys that come again with the
+// same value, a value of the same length or of another length. Read in
+// blocks, it gives the terms, their order and the written bytes of a read
+// pair by pair.
+TEST(ReadingALargeFile, InBlocksGivesWhatPairByPairGives)
+{
+    auto eight = [](const std::string& s) { return Bytes(1, char(s.size())) + s; };
+    auto threeBytePrefix = [](const std::string& s) { return hex({0xFF, int(s.size()), 0x00}) + s; };
+    auto sixteen = [](const std::u16string& s) {
+        Bytes out = hex({0xFF, 0xFE, 0xFF, int(s.size())});
+        for (char16_t c : s)
+            out += hex({c & 0xFF, c >> 8});
+        return out;
+    };
+    const int pairs = 40000;
+    Bytes bytes = hex({0xFF, 0xFF, pairs & 0xFF, (pairs >> 8) & 0xFF, 0x00, 0x00});
+    for (int i = 0; i < pairs; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 1000) {
+        case 1: bytes += threeBytePrefix("term" + n) + eight("value"); break;
+        case 2: bytes += sixteen(u"\u043A" + std::u16string(n.begin(), n.end())) + eight("fits Windows-1251"); break;
+        case 3: bytes += eight("term" + n) + sixteen(u"\u65E5\u672C"); break;
+        case 4: bytes += eight("term" + std::to_string(i - 4)) + eight("w" + std::to_string(i - 4)); break;
+        case 5: bytes += eight("term" + std::to_string(i - 4)) + eight("a value of another length"); break;
+        case 6: bytes += eight("term" + std::to_string(i - 6)) + eight("v" + n); break;
+        default: bytes += eight("term" + n) + eight("v" + n);
+        }
+    }
+    CMapStringToString blocks(10);
+    CMapStringToString pairByPair(10);
+    read(blocks, bytes, Reading::inBlocks);
+    read(pairByPair, bytes, Reading::pairByPair);
+    pairByPair.StopChangeRecord();
+
+    const std::vector<std::pair<CString, CString>> order(blocks.begin(), blocks.end());
+    EXPECT_EQ(order, (std::vector<std::pair<CString, CString>>(pairByPair.begin(), pairByPair.end())));
+    EXPECT_EQ(blocks.GetCount(), pairs - 3 * (pairs / 1000));
+    EXPECT_EQ(blocks.Find("term1"), CString("a value of another length"));
+    EXPECT_EQ(blocks.Find("term0"), CString("v6"));
+    EXPECT_EQ(writeTerms(blocks), writeTerms(pairByPair));
+    for (const auto& [key, value] : order)
+        ASSERT_EQ(blocks.Find(key), value) << key;
+}
+
 // Writing: the prefix depends only on the length in bytes.
 struct PrefixCase {
     std::size_t length;
@@ -145,7 +205,7 @@ TEST_P(WritingAString, UsesThePrefixOfItsLengthAndReadsBack)
     EXPECT_EQ(bytes.substr(2, c.prefix.size()), c.prefix);
     EXPECT_EQ(bytes.substr(2 + c.prefix.size(), c.length), key);
     EXPECT_EQ(bytes.back(), '\0');
-    EXPECT_EQ(readTerms(bytes), (Terms{{key, ""}}));
+    EXPECT_EQ(readTerms(bytes, Reading::inBlocks), (Terms{{key, ""}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, WritingAString,
@@ -266,7 +326,7 @@ TEST_P(WritingText, ChoosesTheFormAndRoundTrips)
     const Bytes bytes = writeTerms(map);
     const bool sixteenBit = bytes.size() >= 7 && bytes.substr(4, 3) == hex({0xFF, 0xFE, 0xFF});
     EXPECT_EQ(!sixteenBit, c.eightBit);
-    EXPECT_EQ(readTerms(bytes), (Terms{{"k", c.text}}));
+    EXPECT_EQ(readTerms(bytes, Reading::inBlocks), (Terms{{"k", c.text}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, WritingText,

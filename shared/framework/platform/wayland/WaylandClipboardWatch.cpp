@@ -73,6 +73,12 @@ WaylandClipboardWatch::~WaylandClipboardWatch()
 
 void WaylandClipboardWatch::start()
 {
+    // Made first: a copy that comes in with the binding's answer is fetched at once.
+    m_readable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Read);
+    connect(m_readable.get(), &QSocketNotifier::activated, this, &WaylandClipboardWatch::dispatch);
+    m_writable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Write);
+    m_writable->setEnabled(false);
+    connect(m_writable.get(), &QSocketNotifier::activated, this, &WaylandClipboardWatch::flush);
     m_registry = wl_display_get_registry(m_display);
     static const wl_registry_listener registryListener = {
         [](void* watch, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
@@ -101,11 +107,6 @@ void WaylandClipboardWatch::start()
     if (!roundtrip(&m_bound))
         return stop();
 
-    m_readable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Read);
-    connect(m_readable.get(), &QSocketNotifier::activated, this, &WaylandClipboardWatch::dispatch);
-    m_writable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Write);
-    m_writable->setEnabled(false);
-    connect(m_writable.get(), &QSocketNotifier::activated, this, &WaylandClipboardWatch::flush);
 }
 
 bool WaylandClipboardWatch::roundtrip(bool* done)
