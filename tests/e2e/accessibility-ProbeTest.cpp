@@ -2,6 +2,7 @@
 // as a screen reader reads them: a window of them under its own X session.
 #include <gtest/gtest.h>
 
+#include "ErrorOutput.h"
 #include "accessibility-AtSpiBus.h"
 
 namespace {
@@ -27,12 +28,13 @@ QStringList itemsWith(const AccessibleNode& root, const QString& state)
 
 TEST(AccessibilityBus, AScreenReaderReadsTheOwnerDrawnListAndButtons)
 {
+    e2e::ErrorOutput errors; // outlives the session, whose end may still bring lines
     e2e::XSession x;
     ASSERT_TRUE(x.isRunning());
     ASSERT_TRUE(x.startWindowManager());
     e2e::AtSpiBus bus(x);
     ASSERT_TRUE(bus.isRunning());
-    x.start(QStringLiteral(ACCESSIBILITY_PROBE), {}, bus.environment());
+    errors.watch(x.start(QStringLiteral(ACCESSIBILITY_PROBE), {}, bus.environment()), kProbe);
 
     AccessibleNode root;
     ASSERT_TRUE(bus.waitForTree(kProbe, [](const AccessibleNode& r) { return items(r).size() == 4; }, &root));
@@ -87,6 +89,7 @@ TEST(AccessibilityBus, AScreenReaderReadsTheOwnerDrawnListAndButtons)
         heard += e.type.toStdString() + " " + std::to_string(e.detail) + " " + e.role.toStdString() + " '" + e.name.toStdString() + "'\n";
     // Entering the list, the focus lands on the selected item, not the list alone.
     EXPECT_NE(heard.find("focus: 0 list item 'apricot'"), std::string::npos) << heard;
+    errors.check();
 }
 
 } // namespace

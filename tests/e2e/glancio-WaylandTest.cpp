@@ -95,8 +95,17 @@ protected:
 
     // A window of the given program focused: a native Wayland one that
     // copies `word` on a key, or an X11 one (xmessage).
+    // A popup just shown is mapped on the X side before sway manages it and
+    // gives it the focus; the focus moves elsewhere only after that.
+    void letSwayManageThePopup()
+    {
+        if (popupVisible()) {
+            ASSERT_TRUE(sway->waitForWindow(QStringLiteral("Glancio Book")));
+        }
+    }
     void focusWaylandCopier(const QString& word = QStringLiteral("Apple"))
     {
+        letSwayManageThePopup();
         if (!copier) {
             copier = sway->start(QStringLiteral(WAYLAND_COPIER_PROGRAM), {word});
             ASSERT_TRUE(sway->waitForWindow(QStringLiteral("wayland-copier")));
@@ -108,6 +117,7 @@ protected:
     }
     void focusX11Window()
     {
+        letSwayManageThePopup();
         if (!x11Window) {
             x11Window = sway->start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("x11-window"),
                                                                 QStringLiteral("an X11 program")});
