@@ -104,17 +104,17 @@ run_size() { # n
   "$probe" ready "$started" "${exact[0]}"
   sleep 2 # Hunspell loads in the background after start
   echo "resident memory idle: $(( $(rss_kb $spy) / 1024 )) MB"
-  echo -n "exact:          "; "$probe" 20 "${exact[@]}" | tail -1
-  echo -n "punctuation+case: "; "$probe" 20 "${cased[@]}" | tail -1
-  echo -n "stem:           "; "$probe" 20 "${stems[@]}" | tail -1
+  echo -n "exact:          "; "$probe" 20 "${exact[@]}" | grep -E 'not shown$|median'
+  echo -n "punctuation+case: "; "$probe" 20 "${cased[@]}" | grep -E 'not shown$|median'
+  echo -n "stem:           "; "$probe" 20 "${stems[@]}" | grep -E 'not shown$|median'
   echo "resident memory after 60 lookups: $(( $(rss_kb $spy) / 1024 )) MB"
   if [ "$n" -ge 1000000 ]; then
     # Words the dictionary lacks, in add-word mode: with a translation that the
     # installed dictd dictionaries suggest (FreeDict), and without one.
     XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
       timeout 10 "$glancio" --add-word-mode >/dev/null 2>&1 || true
-    echo -n "unknown, suggested: "; "$probe" 20 water apple sick zebra abroad | tail -1
-    echo -n "unknown, none:      "; "$probe" 20 qwzx vbnmk zzyzx plokij ytrewq | tail -1
+    echo -n "unknown, suggested: "; "$probe" 20 water apple sick zebra abroad | grep -E 'not shown$|median'
+    echo -n "unknown, none:      "; "$probe" 20 qwzx vbnmk zzyzx plokij ytrewq | grep -E 'not shown$|median'
   fi
   kill "$spy" 2>/dev/null || true
   wait "$spy" 2>/dev/null || true

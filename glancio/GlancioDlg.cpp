@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QWidget>
 #include <algorithm>
@@ -46,6 +47,9 @@ const POINT kWindowShape[] = {
     {0, 16}, {8, 161}, {262, 161}, {267, 14}, {262, 7}, {234, 2}, {192, 0}, {135, 6},
     {129, 10}, {125, 6}, {88, 1}, {90, 1}, {42, 0}, {9, 5}, {0, 12},
 };
+
+// How long a window manager may take to put a shown popup on the screen.
+constexpr int kShowExposedWithinMs = 150;
 
 // Where the window manager does not tell its caption's height.
 constexpr int kDefaultCaptionHeight = 19;
@@ -397,6 +401,27 @@ void CGlancioDlg::ShowPopup(Activation activation)
     if (activation == Activation::take)
         SetForegroundWindow();
     UpdateData(FALSE);
+    WatchShow(activation);
+}
+
+void CGlancioDlg::WatchShow(Activation activation)
+{
+    // A window manager still withdrawing the popup from a hide a moment ago
+    // can drop the show that follows (IceWM does): the popup would stay off
+    // the screen while the spy takes it for shown, and every later show
+    // would be a no-op. A show that brings no exposure is made once more.
+    const auto shown = ++m_showCount;
+    QTimer::singleShot(kShowExposedWithinMs, widget(), [this, activation, shown] {
+        const QWindow* window = widget()->windowHandle();
+        if (shown != m_showCount || !IsWindowVisible() || !window || window->isExposed())
+            return;
+        m_bOwnShow = true;
+        ShowWindow(SW_HIDE);
+        const CPoint corner = PopupCorner();
+        SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0,
+                     SWP_NOSIZE | SWP_SHOWWINDOW | (activation == Activation::take ? 0 : SWP_NOACTIVATE));
+        m_bOwnShow = false;
+    });
 }
 
 bool CGlancioDlg::IsOwnWindow(quintptr window)

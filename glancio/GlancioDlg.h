@@ -106,6 +106,7 @@ protected:
     // the user works in; a tray click, which is input to the spy, activates it.
     enum class Activation { take, leave };
     void ShowPopup(Activation activation);
+    void WatchShow(Activation activation);
     // Until it is activated, a popup shown by a lookup hides on a click
     // outside it or when another window becomes active.
     void OnDesktopButtonPress(quintptr window);
@@ -122,6 +123,7 @@ protected:
     BYTE m_bFirstShow = TRUE;
     // Set while the spy shows the popup itself: only the modal run's show is undone.
     bool m_bOwnShow = false;
+    unsigned m_showCount = 0; // the shows so far: only the last one is watched
     BOOL m_bAddWordMode = FALSE;
     CBrush m_brBackground;
     CBitmap m_bmpBackground;

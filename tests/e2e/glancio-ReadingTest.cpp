@@ -1,7 +1,8 @@
 // The spy beside the program the user reads and types in, on a real X server
 // with openbox (and IceWM for the drag): a lookup shows the popup without
 // taking the keyboard, clicks and window changes elsewhere hide it, the tray
-// menu works while it is up, and a drag moves it.
+// menu works while it is up, a drag moves it, and a show that the window
+// manager dropped is made again.
 #include "glancio-SpyFixture.h"
 
 #include <QFile>
@@ -91,6 +92,29 @@ TEST_F(GlancioReading, AClickIntoTheTranslationSelectsItSoTypingReplacesIt)
     clickIntoPopup(PopupPart::addButton);
     EXPECT_TRUE(waitFor([&] { return fileTerms() == Terms{{"Apple", "яблоко"}, {"Cat", "kitty"}}; }));
     EXPECT_EQ(typedText(), QString()) << "nothing reached the other window";
+}
+
+TEST_F(GlancioReading, AShowTheWindowManagerDropsIsMadeAgain)
+{
+    // A window manager still withdrawing the popup from a hide a moment ago
+    // may drop the show that follows (IceWM does); the popup must not stay
+    // off the screen while the spy takes it for shown.
+    QProcess* wm = x.start(QStringLiteral(FORGETFUL_WM_PROGRAM), {QStringLiteral("Glancio Book")});
+    QByteArray said;
+    auto saidLine = [&](const QByteArray& line) {
+        said += wm->readAllStandardOutput();
+        return said.split('\n').contains(line);
+    };
+    ASSERT_TRUE(waitFor([&] { return saidLine("ready"); }));
+    ASSERT_TRUE(x.startTrayHost());
+    writeSettings(writeDictionary({{"Apple", "яблоко"}}));
+    startSpy();
+    ASSERT_TRUE(waitForTrayIcon(&icon));
+
+    wm->write("drop\n");
+    ASSERT_TRUE(x.copyText("apple"));
+    ASSERT_TRUE(waitFor([&] { return saidLine("dropped"); }));
+    EXPECT_TRUE(waitFor([&] { return popupVisible(); }));
 }
 
 TEST_F(GlancioReading, TheTrayMenuWorksWhileThePopupIsShownAndWhileItIsActive)
