@@ -5,6 +5,7 @@
 //   refill   from Enter on the settings sheet to the first page painted again
 //            (after a search had scrolled the list away from it)
 //   memory   the editor's resident size at the first page and after the refill
+//            (the largest of the runs)
 // beside the floor measured in the same run: reading the file and sorting its
 // terms' keys with the same collation (QCollator, case-insensitive).
 // Targets: start and refill within 200 ms at 100,000 terms and 1 s at
@@ -73,6 +74,14 @@ private:
 double Ms(qint64 ns)
 {
     return static_cast<double>(ns) / 1e6;
+}
+
+constexpr int kRuns = 7;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 template <typename Condition>
@@ -162,25 +171,28 @@ int main(int argc, char** argv)
         const QString path = home.path() + QStringLiteral("/terms-%1.dic").arg(count);
         const CString file = bench::MakeDictionary(path, count);
         WriteSettings(config, path);
-        // The best of a few runs each, against the noise of a shared machine.
-        Figures best{1e300, 1e300, 0};
-        double floor = 1e300;
-        for (int run = 0; run < 3; ++run) {
+        // Medians of a few runs each (and the best), against the noise of a shared machine.
+        std::vector<double> starts, refills, floors;
+        double memory = 0, memoryAtStart = 0;
+        for (int run = 0; run < kRuns; ++run) {
             const Figures f = RunEditor(x, screen);
             if (f.start < 0 || f.refill < 0) {
                 std::fprintf(stderr, "%d terms: the list was not painted\n", count);
                 return 1;
             }
-            best.start = std::min(best.start, f.start);
-            best.refill = std::min(best.refill, f.refill);
-            best.memory = std::max(best.memory, f.memory);
-            best.memoryAtStart = std::max(best.memoryAtStart, f.memoryAtStart);
-            floor = std::min(floor, bench::ReadAndSortMs(file));
+            starts.push_back(f.start);
+            refills.push_back(f.refill);
+            memory = std::max(memory, f.memory);
+            memoryAtStart = std::max(memoryAtStart, f.memoryAtStart);
+            floors.push_back(bench::ReadAndSortMs(file));
         }
-        std::printf("%9d terms  start %7.1f ms (%.2fx floor)  refill %7.1f ms (%.2fx)  resident %6.1f MB at the first"
-                    " page, %6.1f MB after the refill  floor %7.1f ms  [targets: 200 ms at 100,000, 1 s at 1,000,000; 200 MB]\n",
-                    count, best.start, best.start / floor, best.refill, best.refill / floor, best.memoryAtStart,
-                    best.memory, floor);
+        const double floor = Median(floors);
+        std::printf("%9d terms  start median %7.1f ms (%.2fx floor), best %7.1f  refill median %7.1f ms (%.2fx), best %7.1f"
+                    "  resident %6.1f MB at the first page, %6.1f MB after the refill  floor median %7.1f ms"
+                    "  [median of %d; targets: 200 ms at 100,000, 1 s at 1,000,000; 200 MB]\n",
+                    count, Median(starts), Median(starts) / floor, *std::min_element(starts.begin(), starts.end()),
+                    Median(refills), Median(refills) / floor, *std::min_element(refills.begin(), refills.end()),
+                    memoryAtStart, memory, floor, kRuns);
         std::fflush(stdout);
     }
     return 0;

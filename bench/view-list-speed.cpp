@@ -192,28 +192,29 @@ void Run(int count, bool full)
     const QString path = Home().path() + QString("/terms-%1.dic").arg(count);
     const CString file = MakeDictionary(path, count);
 
-    // The best of a few runs each, interleaved, against the noise of a shared machine.
-    const int runs = count >= 1'000'000 ? 3 : 5;
-    double index = 1e300, refill = 1e300, floor = 1e300;
-    Start start{1e300, 0, 0, 0, 0};
-    Start first{};
+    // Medians of a few runs each, interleaved, against the noise of a shared machine.
+    const int runs = count >= 1'000'000 ? 5 : 7;
+    std::vector<Start> starts;
+    std::vector<double> indexes, refills, floors;
     auto form = std::make_unique<Form>();
     for (int i = 0; i < runs; ++i) {
         if (i > 0)
             form = std::make_unique<Form>();
-        const Start s = TimeStart(file, *form);
-        if (i == 0)
-            first = s;
-        if (s.total() < start.total())
-            start = s;
-        index = std::min(index, TimeIdle());
-        refill = std::min(refill, TimeRefill(*form));
-        floor = std::min(floor, bench::ReadAndSortMs(file));
+        starts.push_back(TimeStart(file, *form));
+        indexes.push_back(TimeIdle());
+        refills.push_back(TimeRefill(*form));
+        floors.push_back(bench::ReadAndSortMs(file));
     }
-    std::printf("%9d terms  start %7.1f ms (%.2fx floor; load %.1f, fill %.1f, paint %.1f)  refill %7.1f ms (%.2fx)"
-                "  index %6.1f ms  floor %7.1f ms  [targets: 200 ms at 100,000, 1 s at 1,000,000]\n",
-                count, start.total(), start.total() / floor, start.load, start.fill, start.paint, refill, refill / floor,
-                index, floor);
+    const Start first = starts.front();
+    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.total() < b.total(); });
+    const Start start = starts[starts.size() / 2];
+    const double floor = Median(floors);
+    const double refill = Median(refills);
+    std::printf("%9d terms  start median %7.1f ms (%.2fx floor; load %.1f, fill %.1f, paint %.1f), best %.1f"
+                "  refill median %7.1f ms (%.2fx), best %.1f  index %6.1f ms  floor median %7.1f ms"
+                "  [median of %d; targets: 200 ms at 100,000, 1 s at 1,000,000]\n",
+                count, start.total(), start.total() / floor, start.load, start.fill, start.paint, starts.front().total(),
+                refill, refill / floor, *std::min_element(refills.begin(), refills.end()), Median(indexes), floor, runs);
     std::fflush(stdout);
     if (!full)
         return;

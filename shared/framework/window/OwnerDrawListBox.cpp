@@ -802,6 +802,12 @@ void OwnerDrawListBox::paintPending()
         painter.setClipRegion(clip);
         drawItemInto(painter, i, ODA_DRAWENTIRE, item);
     }
+    if (m_indexAfterPaint) {
+        // Queued: the page just drawn reaches the screen first.
+        m_indexAfterPaint = false;
+        QMetaObject::invokeMethod(
+            this, [this] { if (!m_index.isBuilt()) m_index.build(m_items); }, Qt::QueuedConnection);
+    }
 }
 
 void OwnerDrawListBox::drawItem(int index, UINT action)
@@ -875,10 +881,4 @@ void OwnerDrawListBox::paintEvent(QPaintEvent* event)
     const qreal dpr = m_image.devicePixelRatio();
     for (const QRect& r : event->region())
         p.drawImage(r, m_image, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
-    if (m_indexAfterPaint) {
-        // Queued: the painted page reaches the screen first.
-        m_indexAfterPaint = false;
-        QMetaObject::invokeMethod(
-            this, [this] { if (!m_index.isBuilt()) m_index.build(m_items); }, Qt::QueuedConnection);
-    }
 }
