@@ -554,8 +554,19 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
             file(std::uint32_t(f), std::uint32_t(f >> 32));
         closeGaps();
     } catch (...) {
-        // A read that fails leaves the map as empty as it found it.
-        clear();
+        // What was read before the failure stays a whole map, as a read pair
+        // by pair leaves it. Filing cannot meet the end of the file; should it
+        // fail otherwise, the map is left as empty as it was found.
+        try {
+            index.Clear();
+            index.Reserve(entries.size());
+            for (std::uint32_t e = 0; e < entries.size(); ++e)
+                if (entries[e].image)
+                    file(e, hashOf(entries[e].key()));
+            closeGaps();
+        } catch (...) {
+            clear();
+        }
         throw;
     }
     tidy();
