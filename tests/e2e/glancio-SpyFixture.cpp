@@ -226,8 +226,9 @@ QString SpyTest::popupWindow()
 
 void SpyTest::clickIntoPopup(PopupPart part)
 {
-    const WindowGeometry g = popupGeometry();
-    ASSERT_TRUE(g.valid()) << "the popup is shown";
+    // Read until it answers: a search can miss a window while others come and go.
+    WindowGeometry g;
+    ASSERT_TRUE(waitFor([&] { return (g = popupGeometry()).valid(); })) << "the popup is shown";
     if (part == PopupPart::addButton) {
         x.click(g.x + 253, g.y + 14);
         return;

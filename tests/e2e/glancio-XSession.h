@@ -84,6 +84,10 @@ public:
     QString saveScreenshot(const QString& path);
 
 private:
+    // Runs a client that walks the window tree and returns its output; a walk
+    // that ended on a window gone meanwhile (an X error) is made again.
+    QString walkTree(const QString& program, const QStringList& args);
+
     QString m_display;
     QProcess* m_xvfb = nullptr;
     QProcess* m_trayer = nullptr;
