@@ -6,8 +6,9 @@
 //            (after a search had scrolled the list away from it)
 //   memory   the editor's resident size at the first page and after the refill
 //            (the largest of the runs)
-// beside the floor measured in the same run: reading the file and sorting its
-// terms' keys with the same collation (QCollator, case-insensitive).
+// on a session bus of its own, beside the floor measured in the same run:
+// reading the file and sorting its terms' keys with the same collation
+// (QCollator, case-insensitive).
 // Targets: start and refill within 200 ms at 100,000 terms and 1 s at
 // 1,000,000; at most 200 MB resident at 1,000,000. The screen is read with
 // xcb GetImage, a few milliseconds a look; the key presses go through xdotool.
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -114,12 +116,12 @@ struct Figures {
     double start = -1, refill = -1, memoryAtStart = -1, memory = -1;
 };
 
-Figures RunEditor(e2e::XSession& x, Screen& screen)
+Figures RunEditor(e2e::XSession& x, Screen& screen, const QProcessEnvironment& env)
 {
     Figures f;
     QElapsedTimer t;
     t.start();
-    QProcess* editor = x.start(QStringLiteral(DICTIONARY_PROGRAM));
+    QProcess* editor = x.start(QStringLiteral(DICTIONARY_PROGRAM), {}, env);
     std::vector<bool> first;
     if (!WaitFor([&] { return !(first = screen.termPixels()).empty(); }))
         return f;
@@ -164,6 +166,18 @@ int main(int argc, char** argv)
         return 2;
     }
     Screen screen(x.display());
+    // A session bus of its own, as a desktop session has one: without any,
+    // Qt starts one for the menu bar's first look at it (dbus-launch, ~0.1 s).
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                              QStringLiteral("--print-address=1"),
+                                              QStringLiteral("--address=unix:dir=") + home.path() + QStringLiteral("/runtime")});
+    if (!bus.waitForStarted(5000) || !WaitFor([&] { bus.waitForReadyRead(10); return bus.canReadLine(); })) {
+        std::fprintf(stderr, "no session bus\n");
+        return 2;
+    }
+    QProcessEnvironment env = x.environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
     std::vector<int> sizes = {10'000, 100'000, 1'000'000};
     if (argc > 1)
         sizes = {std::atoi(argv[1])};
@@ -175,7 +189,7 @@ int main(int argc, char** argv)
         std::vector<double> starts, refills, floors;
         double memory = 0, memoryAtStart = 0;
         for (int run = 0; run < kRuns; ++run) {
-            const Figures f = RunEditor(x, screen);
+            const Figures f = RunEditor(x, screen, env);
             if (f.start < 0 || f.refill < 0) {
                 std::fprintf(stderr, "%d terms: the list was not painted\n", count);
                 return 1;
@@ -195,5 +209,7 @@ int main(int argc, char** argv)
                     memoryAtStart, memory, floor, kRuns);
         std::fflush(stdout);
     }
+    bus.kill();
+    bus.waitForFinished(5000);
     return 0;
 }

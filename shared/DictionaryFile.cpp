@@ -1,5 +1,6 @@
 #include "DictionaryFile.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -116,12 +117,27 @@ CDictionaryFile::Followed CDictionaryFile::Follow(CMapStringToString& terms)
         return Followed::unchanged;
     CMapStringToString theirs(10);
     CFileIdentity identity;
+    const auto known = [&] { return (m_identity.valid && identity == m_identity) || (m_refused.valid && identity == m_refused); };
     try {
-        CFile file(m_path, CFile::modeRead | CFile::shareExclusive);
-        identity = file.GetIdentity();
-        if ((m_identity.valid && identity == m_identity) || (m_refused.valid && identity == m_refused))
+        // A version that came by a rename (a safe save) is never written
+        // again: it is read without the lock, so that the other program,
+        // which may hold it or start its next save over it meanwhile, does
+        // not fail for it. A file rewritten in place is read under the lock.
+        auto file = std::make_unique<CFile>(m_path, CFile::modeRead | CFile::shareDenyNone);
+        identity = file->GetIdentity();
+        if (known())
             return m_conflicts.Merge(m_path, terms) ? Followed::taken : Followed::unchanged;
-        readAll(file, theirs, m_zeroLength);
+        const bool renamedIn = m_identity.valid && (identity.device != m_identity.device || identity.inode != m_identity.inode);
+        if (!renamedIn) {
+            file.reset();
+            identity = {};
+            file = std::make_unique<CFile>(m_path, CFile::modeRead | CFile::shareExclusive);
+            identity = file->GetIdentity();
+            if (known())
+                return m_conflicts.Merge(m_path, terms) ? Followed::taken : Followed::unchanged;
+        }
+        ReadingVersion();
+        readAll(*file, theirs, m_zeroLength);
     } catch (const CFileException& e) {
         if (e.m_cause == CFileException::sharingViolation)
             return Followed::busy;

@@ -51,6 +51,7 @@ public:
     enum class Missing { create, fail };
 
     CDictionaryFile() = default;
+    virtual ~CDictionaryFile() = default;
 
     // Empties terms and reads the file at path into them; terms stay empty
     // when the read fails. Remembers path either way. Then merges the sync
@@ -70,6 +71,9 @@ public:
     // here (another program or a sync engine replaced or rewrote it), reads
     // it and puts this program's own changes on top, as Save merges: terms
     // then hold the new version with them and it returns taken. A version
+    // that a rename brought in is read without the lock, so a save of the
+    // other program meanwhile does not fail; one rewritten in place is read
+    // under the lock (busy while another program holds it). A version
     // that cannot be read is not taken (terms stay as they are); it returns
     // refused once for that version, then unchanged. New conflict copies are
     // merged in too, whether the file changed or not (taken when they
@@ -84,6 +88,11 @@ public:
     void Reset(CMapStringToString& terms);
 
     const CString& GetPath() const { return m_path; }
+
+protected:
+    // Follow has a new version open and is about to read it (tests start
+    // another program's save at this instant).
+    virtual void ReadingVersion() {}
 
 private:
     CString m_path;

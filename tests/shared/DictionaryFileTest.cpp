@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -43,6 +44,20 @@ protected:
     }
 
     void putBytes(const std::string& bytes) { std::ofstream(m_path, std::ios::binary) << bytes; }
+
+    // Rewrites the file in place (the same inode), as a plain writer would.
+    void putInPlace(const Terms& terms)
+    {
+        CMapStringToString map(10);
+        for (const auto& [k, v] : terms)
+            map.SetAt(k, v);
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            map.Serialize(ar);
+        }
+        putBytes(file.Detach());
+    }
 
     std::string bytes() const
     {
@@ -141,19 +156,64 @@ TEST_F(DictionaryFileTest, FollowTakesAnotherProgramsVersionWithOwnChangesOnTopA
     EXPECT_EQ(onDisk(), (Terms{{"both", "мой вариант"}, {"late", "позже"}, {"mine", "мой"}}));
 }
 
-TEST_F(DictionaryFileTest, FollowWaitsWhileTheOtherProgramHoldsTheFile)
+TEST_F(DictionaryFileTest, FollowWaitsWhileTheOtherProgramHoldsAFileRewrittenInPlace)
 {
     put({{"cat", "кот"}});
     CDictionaryFile file;
     CMapStringToString terms(10);
     file.Load(m_path, terms);
-    put({{"cat", "кот"}, {"dog", "собака"}});
+    putInPlace({{"cat", "кот"}, {"dog", "собака"}});
     {
         CFile held(m_path, CFile::modeRead | CFile::shareExclusive);
         EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::busy);
     }
     EXPECT_EQ(file.Follow(terms), CDictionaryFile::Followed::taken);
     EXPECT_EQ(terms.GetCount(), 2);
+}
+
+// The other program saves while this one reads the version it saved before
+// (a rename brought it in): that save does not fail, and the next Follow
+// takes it too.
+class FollowerThatMeetsASave : public CDictionaryFile {
+public:
+    std::function<void()> duringTheRead;
+
+protected:
+    void ReadingVersion() override
+    {
+        if (duringTheRead)
+            std::exchange(duringTheRead, nullptr)();
+    }
+};
+
+TEST_F(DictionaryFileTest, TheOtherProgramsSaveDuringTheReadOfItsNewVersionSucceeds)
+{
+    put({{"cat", "кот"}});
+    FollowerThatMeetsASave editor;
+    CMapStringToString editorTerms(10);
+    editor.Load(m_path, editorTerms);
+    CDictionaryFile spy;
+    CMapStringToString spyTerms(10);
+    spy.Load(m_path, spyTerms);
+    spyTerms["dog"] = "собака";
+    spy.Save(m_path, spyTerms, CDictionaryFile::Missing::fail);
+
+    bool saved = false;
+    editor.duringTheRead = [&] {
+        spyTerms["owl"] = "сова";
+        try {
+            spy.Save(m_path, spyTerms, CDictionaryFile::Missing::fail);
+            saved = true;
+        } catch (const CFileException& e) {
+            ADD_FAILURE() << "the save failed: " << e.m_cause;
+        }
+    };
+    EXPECT_EQ(editor.Follow(editorTerms), CDictionaryFile::Followed::taken);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(toTerms(editorTerms), (Terms{{"cat", "кот"}, {"dog", "собака"}})) << "the version it opened";
+    EXPECT_EQ(editor.Follow(editorTerms), CDictionaryFile::Followed::taken);
+    EXPECT_EQ(toTerms(editorTerms), (Terms{{"cat", "кот"}, {"dog", "собака"}, {"owl", "сова"}}));
+    EXPECT_EQ(onDisk(), toTerms(editorTerms));
 }
 
 // A sync engine's conflict copies beside the dictionary: merged in as own

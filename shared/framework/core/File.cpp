@@ -112,7 +112,8 @@ void CFile::OpenOrThrow(const CString& path, UINT flags)
         openFlags = O_WRONLY;
     else if ((flags & 0x3) == modeReadWrite)
         openFlags = O_RDWR;
-    OpenLocked(path, openFlags, (flags & modeCreate) != 0);
+    const bool lock = !(openFlags == O_RDONLY && (flags & 0x70) == shareDenyNone);
+    OpenLocked(path, openFlags, (flags & modeCreate) != 0, lock);
     // Truncate only once the lock is ours, never under the other program.
     if ((flags & modeCreate) && !(flags & modeNoTruncate) && ::ftruncate(m_fd, 0) != 0) {
         const int osError = errno;
@@ -121,7 +122,7 @@ void CFile::OpenOrThrow(const CString& path, UINT flags)
     }
 }
 
-void CFile::OpenLocked(const CString& path, int openFlags, bool mayCreate)
+void CFile::OpenLocked(const CString& path, int openFlags, bool mayCreate, bool lock)
 {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         // O_NONBLOCK keeps a FIFO at the path from blocking the open.
@@ -132,7 +133,7 @@ void CFile::OpenLocked(const CString& path, int openFlags, bool mayCreate)
             ::close(fd);
             ThrowOsError(osError);
         };
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (lock && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
             fail(errno == EWOULDBLOCK ? EWOULDBLOCK : errno);
         struct stat opened {};
         if (::fstat(fd, &opened) != 0)

@@ -9,6 +9,10 @@
 // the target on Close, after flushing it to disk; a failure or a crash before
 // that leaves the old file whole. The lock is then held on the file being
 // replaced.
+//
+// modeRead | shareDenyNone opens without the lock: for reading a version of
+// a file that came by a rename (a safe save) and so is never written again,
+// while the other program may hold it, or start its next save over it.
 #include <cstdint>
 #include <memory>
 
@@ -40,7 +44,7 @@ public:
         shareExclusive = 0x0010, // every open is exclusive; accepted for callers that say so
         shareDenyWrite = 0x0020,
         shareDenyRead = 0x0030,
-        shareDenyNone = 0x0040,
+        shareDenyNone = 0x0040,  // with modeRead alone: no lock (see below)
         modeNoInherit = 0x0080,
         modeCreate = 0x1000,     // create when missing; truncate unless modeNoTruncate
         modeNoTruncate = 0x2000,
@@ -95,7 +99,7 @@ private:
     struct ReadOnlyDescriptor {};
     CFile(int fd, const CString& path, ReadOnlyDescriptor);
     void OpenOrThrow(const CString& path, UINT flags);
-    void OpenLocked(const CString& path, int openFlags, bool mayCreate);
+    void OpenLocked(const CString& path, int openFlags, bool mayCreate, bool lock = true);
     void Release() noexcept;
     void WriteThrough(const char* data, std::size_t count) const;
     void FlushWrites() const;

@@ -56,6 +56,15 @@ TEST_F(FileTest, AnOpenThatMeetsAnotherOpenFails)
         EXPECT_EQ(openFailure(dic, CFile::modeRead), CFileException::sharingViolation);
         EXPECT_EQ(openFailure(dic, CFile::modeWrite), CFileException::sharingViolation);
         EXPECT_EQ(openFailure(dic, CFile::modeWrite | CFile::modeSafeSave), CFileException::sharingViolation);
+        EXPECT_EQ(openFailure(dic, CFile::modeRead | CFile::shareDenyNone), CFileException::none)
+            << "a read without the lock";
+        EXPECT_EQ(openFailure(dic, CFile::modeWrite | CFile::shareDenyNone), CFileException::sharingViolation)
+            << "only a read goes without the lock";
+    }
+    {
+        CFile reader(dic, CFile::modeRead | CFile::shareDenyNone);
+        EXPECT_EQ(openFailure(dic, CFile::modeWrite | CFile::modeSafeSave), CFileException::none)
+            << "a read without the lock holds no one up";
     }
     {
         CFile saver(dic, CFile::modeWrite | CFile::modeSafeSave);
