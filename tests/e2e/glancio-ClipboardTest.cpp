@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "LookupHistory.h"
+#include "platform/Clipboard.h"
 #include "platform/KeyboardLayout.h"
 
 namespace e2e {
@@ -43,10 +44,35 @@ protected:
     static QRect wordArea() { return {24, 22, 90, 98}; }
     static QRect translationArea() { return {138, 22, 114, 98}; }
 
-    // Stays hidden for the given time (a negative check needs a time span).
-    bool staysHidden(std::chrono::milliseconds span)
+    // An owner of the clipboard started by the test that reports how it is
+    // read: "asked" for its text, "gone" once the reader is done with it.
+    struct TellingOwner {
+        QProcess* process = nullptr;
+        QByteArray output;
+        bool said(const QByteArray& line)
+        {
+            output += process->readAllStandardOutput();
+            return output.split('\n').contains(line);
+        }
+    };
+    TellingOwner startOwner(const QStringList& args)
     {
-        return !waitFor([&] { return popupVisible(); }, span);
+        TellingOwner owner{x.start(QStringLiteral(TELLING_OWNER_PROGRAM), args), {}};
+        EXPECT_TRUE(waitFor([&] { return owner.said("owned"); })) << "the owner took the clipboard";
+        return owner;
+    }
+
+    // The words of the history file, oldest first.
+    std::vector<CString> historyWords() const
+    {
+        std::vector<CString> words;
+        for (const HistoryEntry& e : lookupHistory().Read())
+            words.push_back(e.word);
+        return words;
+    }
+    LookupHistory lookupHistory() const
+    {
+        return LookupHistory(home.filePath(QStringLiteral("data/personal-dictionary/history.tsv")));
     }
 
     void hidePopup()
@@ -160,7 +186,7 @@ long peakResidentKb(qint64 pid)
 TEST_F(GlancioClipboard, TextAboveTheCeilingIsGivenUpWithoutReadingIt)
 {
     const std::string huge = "Apple " + std::string(32 * 1024 * 1024, 'x');
-    start({{"Apple", "яблоко"}, {"Cat", "кот"}});
+    start({{"Apple", "яблоко"}, {"Late", "поздно"}});
     // In add-word mode any text read would be offered: the popup shows it.
     const WindowGeometry menu = openTrayMenu(icon);
     ASSERT_TRUE(menu.valid());
@@ -175,11 +201,19 @@ TEST_F(GlancioClipboard, TextAboveTheCeilingIsGivenUpWithoutReadingIt)
     const QByteArray size = QByteArray::number(qint64(huge.size()));
     ASSERT_TRUE(waitFor(
         [&] { return x.run("sh", {"-c", "timeout 5 xclip -o -selection clipboard | wc -c"}).trimmed() == size; }, 60s));
-    EXPECT_TRUE(staysHidden(3s)) << "a text beyond the ceiling is not offered";
-    ASSERT_TRUE(x.copyText("cat"));
+    // The next copy's owner answers only when told. Once the spy asks it for
+    // its text, the spy is done with the text above the ceiling (changes are
+    // handled in order), and the popup's window, made at its first show, is
+    // not there.
+    TellingOwner next = startOwner({QStringLiteral("0"), QStringLiteral("cue")});
+    ASSERT_TRUE(waitFor([&] { return next.said("asked"); })) << "the spy asks for the next copy";
+    EXPECT_TRUE(x.findWindows(QStringLiteral("^Glancio Book$"), false).isEmpty()) << "a text beyond the ceiling is not offered";
+    next.process->write("go\n");
     ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << "the spy answers the next copy";
+    EXPECT_EQ(historyWords(), std::vector<CString>{"Late"}) << "the next copy is the only lookup";
     const long peak = peakResidentKb(spy->processId());
     EXPECT_LT(peak, 100 * 1024) << "peak resident memory " << peak << " kB (" << before << " kB before the copy)";
+    next.process->kill();
 }
 
 TEST_F(GlancioClipboard, OwnerThatNeverAnswersLeavesTheSpyResponsive)
@@ -208,10 +242,20 @@ TEST_F(GlancioClipboard, OwnerThatNeverAnswersLeavesTheSpyResponsive)
 TEST_F(GlancioClipboard, ASelectionIsLookedUpOnlyWhenAskedFor)
 {
     start({{"Apple", "яблоко"}, {"Cat", "кот"}});
+    // A selection watch of the test's own reads the selection once it has
+    // rested: by then a spy watching it would have read it too.
+    const auto watch = platform::Clipboard::createSelection(x.display());
+    QStringList rested;
+    QObject::connect(watch.get(), &platform::Clipboard::textChanged, [&](const QString& text) { rested << text; });
     selectText("apple");
-    EXPECT_TRUE(staysHidden(1500ms)) << "off by default";
+    ASSERT_TRUE(waitFor([&] { return rested.contains(QStringLiteral("apple")); })) << "the selection rested";
+    // The copy after it is looked up, and it alone: every lookup of a known
+    // word is in the history, which is complete once the spy has ended.
+    ASSERT_TRUE(x.copyText("cat"));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
     spy->terminate();
     ASSERT_TRUE(spy->waitForFinished(5000));
+    EXPECT_EQ(historyWords(), std::vector<CString>{"Cat"}) << "off by default";
 
     extraOptions = "\"LookUpSelection\"=dword:00000001\r\n";
     start({{"Apple", "яблоко"}, {"Cat", "кот"}});
@@ -221,18 +265,22 @@ TEST_F(GlancioClipboard, ASelectionIsLookedUpOnlyWhenAskedFor)
 
 TEST_F(GlancioClipboard, ACopyMarkedSecretIsNeverShown)
 {
-    start({{"Late", "поздно"}});
+    start({{"Late", "поздно"}, {"Cat", "кот"}});
     // The same owner without the mark: its text is looked up and shown.
-    QProcess* owner = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0")});
-    ASSERT_TRUE(owner->waitForReadyRead(5000));
+    TellingOwner owner = startOwner({QStringLiteral("0")});
     ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
     hidePopup();
-    owner->kill();
+    owner.process->kill();
 
-    QProcess* secret = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0"), QStringLiteral("secret")});
-    ASSERT_TRUE(secret->waitForReadyRead(5000));
-    EXPECT_TRUE(staysHidden(1500ms)) << "a password manager's copy is not looked up";
-    secret->kill();
+    TellingOwner secret = startOwner({QStringLiteral("0"), QStringLiteral("secret")});
+    ASSERT_TRUE(waitFor([&] { return secret.said("gone"); })) << "the spy is done with the copy";
+    EXPECT_FALSE(secret.said("asked")) << "a password manager's copy is not read";
+    EXPECT_FALSE(popupVisible());
+    // The next copy is shown, and it is the only lookup since the secret copy.
+    ASSERT_TRUE(x.copyText("cat"));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_EQ(historyWords(), (std::vector<CString>{"Late", "Cat"})) << "a password manager's copy is not looked up";
+    secret.process->kill();
 }
 
 // The history file after copies of a known word, an unknown one, a word found
@@ -259,14 +307,13 @@ TEST_F(GlancioClipboard, TheHistoryKeepsLookedUpWordsButNoSentenceOrSecretCopy)
     // Looked up, never recorded: the next word shows that it went by.
     ASSERT_TRUE(x.copyText("This sentence, copied from a letter, stays private."));
     copyAndWait("plum", 4);
-    QProcess* secret = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0"), QStringLiteral("secret")});
-    ASSERT_TRUE(secret->waitForReadyRead(5000));
-    EXPECT_TRUE(staysHidden(1500ms)) << "the known word of a secret copy is not even looked up";
-    QProcess* owner = x.start(QStringLiteral(SECRET_OWNER_PROGRAM), {QStringLiteral("0")});
-    ASSERT_TRUE(owner->waitForReadyRead(5000));
+    TellingOwner secret = startOwner({QStringLiteral("0"), QStringLiteral("secret")});
+    ASSERT_TRUE(waitFor([&] { return secret.said("gone"); })) << "the spy is done with the copy";
+    EXPECT_FALSE(secret.said("asked")) << "the known word of a secret copy is not even read";
+    TellingOwner owner = startOwner({QStringLiteral("0")});
     ASSERT_TRUE(waitFor([&] { return history.Read().size() == 5; }));
-    owner->kill();
-    secret->kill();
+    owner.process->kill();
+    secret.process->kill();
     EXPECT_EQ(words(), (std::vector<std::tuple<CString, bool, CString>>{{"Apple", true, "exact"},
                                                                          {"Pear", false, ""},
                                                                          {"Apple", true, "cleaned"},

@@ -1,15 +1,19 @@
 // A clipboard owner that answers late. It takes CLIPBOARD and prints "owned";
-// each request for text is answered with "late" after the number of
-// milliseconds given as its first argument, and then it prints "answered".
-// TARGETS is answered at once; with "secret" as the second argument they
-// list the password managers' hint, whose answer is then "secret". With
-// "retake" it takes CLIPBOARD anew on each request for text, just before it
-// answers, as a program copying the same text again and again may.
+// each request for text prints "asked" and is answered with "late" after the
+// number of milliseconds given as its first argument, and then it prints
+// "answered". TARGETS is answered at once; with "secret" as the second
+// argument they list the password managers' hint, whose answer is then
+// "secret". With "retake" it takes CLIPBOARD anew on each request for text,
+// just before it answers, as a program copying the same text again and again
+// may. With "cue" the delay starts only when a line arrives on its standard
+// input. It prints "gone" when a window that asked it is destroyed, as a
+// reader does once it is done with the copy.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -31,6 +35,7 @@ int main(int argc, char** argv)
     const int delayMs = argc > 1 ? std::atoi(argv[1]) : 0;
     const bool secret = argc > 2 && std::strcmp(argv[2], "secret") == 0;
     const bool retake = argc > 2 && std::strcmp(argv[2], "retake") == 0;
+    const bool cue = argc > 2 && std::strcmp(argv[2], "cue") == 0;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 2;
@@ -48,14 +53,36 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     bool pending = false;
+    bool cued = !cue;
     xcb_selection_request_event_t request{};
+    xcb_window_t watched = XCB_NONE;
     Clock::time_point due;
-    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    pollfd fds[] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     for (;;) {
-        poll(&fd, 1, 5);
+        poll(fds, cue ? 2 : 1, 5);
+        if (cue && (fds[1].revents & (POLLIN | POLLHUP))) {
+            char line[64];
+            if (read(STDIN_FILENO, line, sizeof line) <= 0)
+                fds[1].fd = -1; // closed: nothing more to wait for
+            if (!cued && pending)
+                due = Clock::now() + std::chrono::milliseconds(delayMs);
+            cued = true;
+        }
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST && !pending) {
+            if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY) {
+                if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == watched) {
+                    watched = XCB_NONE;
+                    std::printf("gone\n");
+                    std::fflush(stdout);
+                }
+            } else if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST && !pending) {
                 request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+                if (request.requestor != watched) {
+                    // Its end tells that the reader is done with the copy.
+                    watched = request.requestor;
+                    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                    xcb_change_window_attributes(c, watched, XCB_CW_EVENT_MASK, &structure);
+                }
                 if (request.target == targets || request.target == hint) {
                     const xcb_atom_t offered[] = {targets, utf8, hint};
                     if (request.target == targets)
@@ -76,13 +103,15 @@ int main(int argc, char** argv)
                 } else {
                     pending = true;
                     due = Clock::now() + std::chrono::milliseconds(delayMs);
+                    std::printf("asked\n");
+                    std::fflush(stdout);
                 }
             }
             free(event);
         }
         if (xcb_connection_has_error(c))
             return 0;
-        if (pending && Clock::now() >= due) {
+        if (pending && cued && Clock::now() >= due) {
             pending = false;
             if (retake)
                 xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);

@@ -243,22 +243,34 @@ void PrintTo(const OwnerCase& c, std::ostream* os) { *os << "answers after " << 
 
 class SlowOwnerTest : public ClipboardTest, public testing::WithParamInterface<OwnerCase> {};
 
-// An owner slower than the time-out is given up, and the loop runs meanwhile.
+// An owner slower than the time-out is given up, and the loop runs meanwhile:
+// the owner starts its delay only when told, and the telling is a call
+// posted to the loop once the owner is asked. A fetch that waited on the
+// owner would keep that call from running until it gave up.
 TEST_P(SlowOwnerTest, TextArrivesOnlyWithinTheTimeOut)
 {
-    LoopWatch loop;
-    QProcess* owner = server().Launch(QStringLiteral(SLOW_OWNER), {QString::number(GetParam().answerAfterMs)});
+    QProcess* owner = server().Launch(QStringLiteral(SLOW_OWNER), {QString::number(GetParam().answerAfterMs), QStringLiteral("cue")});
     ASSERT_TRUE(owner);
     QByteArray said;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (said += owner->readAllStandardOutput()).contains("answered"); }, 5000));
-    std::printf("owner answering after %d ms: longest event-loop gap %lld ms\n", GetParam().answerAfterMs,
-        static_cast<long long>(loop.LongestGapMs()));
-    EXPECT_LT(loop.LongestGapMs(), 500) << "the event loop was blocked";
+    const auto ownerSaid = [&](const char* line) {
+        said += owner->readAllStandardOutput();
+        return said.split('\n').contains(line);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ownerSaid("asked"); }, 5000));
+    QStringList outcomes;
+    QObject::connect(m_clipboard.get(), &Clipboard::textChanged, [&](const QString& text) { outcomes << text; });
+    QTimer::singleShot(0, owner, [&] {
+        outcomes << QStringLiteral("loop ran");
+        owner->write("go\n");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ownerSaid("answered"); }, 5000));
 
     // A late answer arrives before the next change: that change is the fence.
     ASSERT_TRUE(copy("pear"));
     ASSERT_TRUE(received(GetParam().delivered ? 2 : 1));
     EXPECT_EQ(m_texts, GetParam().delivered ? (QStringList{"late", "pear"}) : (QStringList{"pear"}));
+    EXPECT_EQ(outcomes, GetParam().delivered ? (QStringList{"loop ran", "late", "pear"}) : (QStringList{"loop ran", "pear"}))
+        << "the loop ran while the owner was asked";
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, SlowOwnerTest,
