@@ -7,7 +7,7 @@
 #    found through an English stem;
 #  - at 1,000,000 terms in add-word mode, unknown words with a translation
 #    suggested by the installed dictd dictionaries and without one;
-#  - spy start to ready (its first copy shown);
+#  - spy start to ready (its first copy shown), median of READY_RUNS starts (5);
 #  - resident memory idle (Hunspell loaded) and after the 60 lookups;
 #  - one add-word write at 1,000,000 terms against writing the same bytes to a
 #    new file (glancio-add-word-write).
@@ -96,12 +96,21 @@ run_size() { # n
     cased+=("$(printf '(WORD%07d),' $(( i * (n / 1000) )))")
   done
   echo "== $n terms"
-  local started
-  started=$(date +%s%N)
+  # Start to ready, median of a few starts (each spy ends before the next).
+  local started spy readies=()
+  for ((r = 0; r < ${READY_RUNS:-5}; r++)); do
+    started=$(date +%s%N)
+    XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" "$glancio" &
+    spy=$!
+    readies+=("$("$probe" ready "$started" "${exact[0]}" | awk '{print $4}')")
+    kill "$spy" 2>/dev/null || true
+    wait "$spy" 2>/dev/null || true
+  done
+  echo "start to ready: median $(printf '%s\n' "${readies[@]}" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}') ms of ${#readies[@]} starts (${readies[*]})"
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" "$glancio" &
-  local spy=$!
+  spy=$!
   pids+=($spy)
-  "$probe" ready "$started" "${exact[0]}"
+  "$probe" ready "$(date +%s%N)" "${exact[0]}" >/dev/null
   sleep 2 # Hunspell loads in the background after start
   echo "resident memory idle: $(( $(rss_kb $spy) / 1024 )) MB"
   echo -n "exact:          "; "$probe" 20 "${exact[@]}" | grep -E 'not shown$|median'

@@ -318,8 +318,24 @@ BOOL CGlancioDlg::OnInitDialog()
     m_rgnWindow.CreatePolygonRgn(kWindowShape, static_cast<int>(std::size(kWindowShape)), ALTERNATE);
     widget()->setMask(m_rgnWindow.region());
 
+    const CPoint corner = PopupCorner();
+    SetWindowPos(&wndBottom, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_HIDEWINDOW);
+
+    m_tooltip.Create(this);
+    m_tooltip.Activate(TRUE);
+    m_tooltip.AddTool(&m_btnAdd, IDS_INSERT_WORD);
+
+    if (auto* field = qobject_cast<QTextEdit*>(GetDlgItemWidget(IDC_TRANSLATION)))
+        m_selectAllOnClick = std::make_unique<SelectAllOnFocusingClick>(field);
+
+    ApplyColors();
+    // The size-all cursor of the background (OnSetCursor): the widget shows it
+    // wherever no control sets its own.
+    widget()->setCursor(Qt::SizeAllCursor);
+
+    // The window is made; the dictionary, read meanwhile on a thread of its
+    // own, comes before the tray icon: a file that cannot be used ends the run.
     if (m_termLoad) {
-        // Read meanwhile on its own thread; the first lookup needs it.
         const std::unique_ptr<TermFileLoad> load = std::move(m_termLoad);
         try {
             load->TakeInto(m_file, m_terms, m_lookup);
@@ -342,20 +358,6 @@ BOOL CGlancioDlg::OnInitDialog()
     m_stemmer = std::make_unique<EnglishStemmer>();
     m_lookup.SetStemmer(m_stemmer.get());
 
-    const CPoint corner = PopupCorner();
-    SetWindowPos(&wndBottom, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_HIDEWINDOW);
-
-    m_tooltip.Create(this);
-    m_tooltip.Activate(TRUE);
-    m_tooltip.AddTool(&m_btnAdd, IDS_INSERT_WORD);
-
-    if (auto* field = qobject_cast<QTextEdit*>(GetDlgItemWidget(IDC_TRANSLATION)))
-        m_selectAllOnClick = std::make_unique<SelectAllOnFocusingClick>(field);
-
-    ApplyColors();
-    // The size-all cursor of the background (OnSetCursor): the widget shows it
-    // wherever no control sets its own.
-    widget()->setCursor(Qt::SizeAllCursor);
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <future>
 
 #include "EnglishStemmer.h"
 #include "LookupKey.h"
@@ -183,8 +184,29 @@ void TermLookup::Added(const CString& term)
 
 TermLookup::FoldedIndex TermLookup::BuildIndex(const CMapStringToString& terms)
 {
-    FoldedIndex index;
-    terms.ForEachKey([&index](const CString& term) { Index(index, term); });
+    // A large map in parts on threads of their own: each part's index holds
+    // its own terms, so joining them loses nothing.
+    constexpr std::size_t kPart = 250000;
+    constexpr std::size_t kMostParts = 4;
+    const auto count = static_cast<std::size_t>(terms.GetCount());
+    const std::size_t parts = std::min(kMostParts, (count + kPart - 1) / kPart);
+    auto indexOf = [&terms](std::size_t first, std::size_t last) {
+        FoldedIndex part;
+        terms.ForEachKey(first, last, [&part](const CString& term) { Index(part, term); });
+        return part;
+    };
+    if (parts <= 1)
+        return indexOf(0, count);
+    std::vector<std::future<FoldedIndex>> others;
+    const std::size_t size = (count + parts - 1) / parts;
+    for (std::size_t p = 1; p < parts; ++p)
+        others.push_back(std::async(std::launch::async, indexOf, p * size, (p + 1) * size));
+    FoldedIndex index = indexOf(0, size);
+    for (auto& other : others)
+        for (auto& [fold, irregular] : other.get()) {
+            auto& to = index[fold];
+            to.insert(to.end(), irregular.begin(), irregular.end());
+        }
     return index;
 }
 

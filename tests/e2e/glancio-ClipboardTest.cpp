@@ -72,10 +72,15 @@ TEST_F(GlancioClipboard, UnknownWordPopsUpOnlyInAddWordModeAndAddingWritesTheFil
 {
     start({{"Apple", "яблоко"}});
     ASSERT_TRUE(x.copyText("pear"));
-    EXPECT_TRUE(staysHidden(1500ms));
-
+    // Looked up (the history has it) and not shown: the popup's window is
+    // made at its first show, and there is none once the spy has answered
+    // the tray icon's click after the lookup.
+    const LookupHistory history(home.filePath(QStringLiteral("data/personal-dictionary/history.tsv")));
+    ASSERT_TRUE(waitFor([&] { return !history.Read().empty(); })) << "the copy was looked up";
+    EXPECT_EQ(history.Read().back().word, "Pear");
     const WindowGeometry menu = openTrayMenu(icon);
     ASSERT_TRUE(menu.valid());
+    EXPECT_TRUE(x.findWindows(QStringLiteral("^Glancio Book$"), false).isEmpty()) << "an unknown word is not shown";
     chooseMenuItem(menu, 0); // "Add Word Mode."
     ASSERT_TRUE(x.copyText("pear "));
     ASSERT_TRUE(waitFor([&] { return popupVisible(); }));

@@ -87,8 +87,9 @@ protected:
 
     bool popupVisible()
     {
-        return !sway->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                     QStringLiteral("--name"), QStringLiteral("^Glancio Book$")})
+        return !walkTree(sway->environment(), QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QStringLiteral("^Glancio Book$")})
                     .trimmed()
                     .isEmpty();
     }

@@ -231,13 +231,13 @@ bool XSession::copyText(const QByteArray& text)
     return true;
 }
 
-QString XSession::walkTree(const QString& program, const QStringList& args)
+QString walkTree(const QProcessEnvironment& env, const QString& program, const QStringList& args)
 {
     // Other programs' windows come and go (xclip makes one per copy); xdotool
     // and xwininfo end with BadWindow when one goes while they walk the tree.
     for (int attempt = 0; attempt < 20; ++attempt) {
         QProcess p;
-        p.setProcessEnvironment(environment());
+        p.setProcessEnvironment(env);
         p.start(program, args);
         p.waitForFinished(10000);
         if (!p.readAllStandardError().contains("X Error"))
@@ -252,7 +252,7 @@ QStringList XSession::findWindows(const QString& nameRegex, bool onlyVisible)
     if (onlyVisible)
         args << QStringLiteral("--onlyvisible");
     args << QStringLiteral("--name") << nameRegex;
-    return walkTree(QStringLiteral("xdotool"), args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return walkTree(environment(), QStringLiteral("xdotool"), args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList XSession::findWindowsByClass(const QString& classRegex, bool onlyVisible)
@@ -261,7 +261,7 @@ QStringList XSession::findWindowsByClass(const QString& classRegex, bool onlyVis
     if (onlyVisible)
         args << QStringLiteral("--onlyvisible");
     args << QStringLiteral("--class") << classRegex;
-    return walkTree(QStringLiteral("xdotool"), args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return walkTree(environment(), QStringLiteral("xdotool"), args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 WindowGeometry XSession::geometry(const QString& windowId)
@@ -286,7 +286,7 @@ std::vector<WindowGeometry> XSession::trayIcons(WindowGeometry* panel)
     // trayer's panel window holds the embedded icons as its children; the
     // tree lists each with its size and absolute position.
     std::vector<WindowGeometry> icons;
-    const QString out = walkTree(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    const QString out = walkTree(environment(), QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
     static const QRegularExpression line(QStringLiteral(R"(^(\s+)(0x[0-9a-f]+) (.*?)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)"));
     int panelIndent = -1;
     for (const QString& text : out.split(QLatin1Char('\n'))) {

@@ -28,6 +28,11 @@ bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds deadli
 QString runClient(const QProcessEnvironment& env, const QString& program, const QStringList& args,
                   int* exitCode = nullptr);
 
+// Runs a client that walks the window tree (xdotool search, xwininfo -tree)
+// and returns its output; a walk that ended on a window gone meanwhile (an X
+// error) is made again.
+QString walkTree(const QProcessEnvironment& env, const QString& program, const QStringList& args);
+
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
     bool valid() const { return width > 0 && height > 0; }
@@ -84,10 +89,6 @@ public:
     QString saveScreenshot(const QString& path);
 
 private:
-    // Runs a client that walks the window tree and returns its output; a walk
-    // that ended on a window gone meanwhile (an X error) is made again.
-    QString walkTree(const QString& program, const QStringList& args);
-
     QString m_display;
     QProcess* m_xvfb = nullptr;
     QProcess* m_trayer = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -110,6 +111,24 @@ TEST_F(TermLookupTest, AddsAndRebuildsKeepTheFoldedIndexCurrent)
     m_terms["IPhone"] = "телефон";
     lookup.Rebuild();
     EXPECT_EQ(lookup.Find("iphone"), (TermMatch{"IPhone", LookupRule::caseFolded}));
+}
+
+TEST(TermLookupLarge, TheFoldedIndexOfALargeDictionaryHoldsTheTermsOfEveryPart)
+{
+    // Large enough to be indexed in parts; terms that fold alike lie in
+    // different parts, and the key form still wins.
+    CMapStringToString terms;
+    terms["nASA"] = "первый";
+    for (int i = 0; i < 800000; ++i)
+        terms[CString("Term") + std::to_string(i)] = "";
+    terms["iPhone"] = "телефон";
+    terms["NaSA"] = "последний";
+    TermLookup lookup(terms);
+    EXPECT_EQ(lookup.Find("IPHONE"), (TermMatch{"iPhone", LookupRule::caseFolded}));
+    EXPECT_EQ(lookup.Find("nasa"), (TermMatch{"NaSA", LookupRule::caseFolded}));
+    terms.RemoveKey("NaSA");
+    lookup.Rebuild();
+    EXPECT_EQ(lookup.Find("nasa"), (TermMatch{"nASA", LookupRule::caseFolded}));
 }
 
 TEST_F(TermLookupTest, WithoutTheStemmerOrItsDictionaryNoStemIsTried)

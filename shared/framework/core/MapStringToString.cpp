@@ -2,6 +2,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -249,8 +250,28 @@ bool isAscii(std::string_view bytes)
 
 std::uint32_t hashOf(Stored key)
 {
-    const std::uint32_t h = EntryIndex::Fold(absl::Hash<std::string_view>{}(key.bytes));
+    const std::uint32_t h = EntryIndex::Fold(absl::Hash<absl::string_view>{}(absl::string_view(key.bytes.data(), key.bytes.size())));
     return key.wide ? ~h : h;
+}
+
+// Sorts hash << 32 | entry values by the top 16 bits of the hash, stably: two
+// passes of a byte each. Small sets stay as they are: their slots fit a cache.
+void sortByHash(std::vector<std::uint64_t>& values)
+{
+    constexpr std::size_t kWorthSorting = 1 << 16;
+    if (values.size() < kWorthSorting)
+        return;
+    std::vector<std::uint64_t> other(values.size());
+    for (const int shift : {48, 56}) {
+        std::size_t start[257] = {};
+        for (const std::uint64_t v : values)
+            ++start[((v >> shift) & 0xFF) + 1];
+        for (std::size_t i = 1; i < 257; ++i)
+            start[i] += start[i - 1];
+        for (const std::uint64_t v : values)
+            other[start[(v >> shift) & 0xFF]++] = v;
+        values.swap(other);
+    }
 }
 
 // Whether a 16-bit text read from a file is in the stored form its text has
@@ -418,15 +439,13 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
     // Bytes are read only as far as the pairs still to come surely reach
     // (each takes two bytes at least), so the archive keeps what follows.
     constexpr std::size_t kLargestBlock = std::size_t(1) << 30;
-    constexpr std::size_t kAhead = 16;
-    std::uint32_t hashes[kAhead]; // of the entries not filed yet, by entry number modulo kAhead
-    std::size_t filed = 0;        // entries before this one are in the index, or dropped
     bool duplicates = false;
 
     // A later duplicate gives its value to the first entry of its key and is dropped.
     auto file = [&](std::uint32_t entry, std::uint32_t hash) {
-        const Stored key = entries[entry].key();
-        const std::uint32_t first = index.Find(hash, [&](std::uint32_t e) { return entries[e].key() == key; });
+        // Keys are read only where 32 bits of their hashes match.
+        const std::uint32_t first
+            = index.Find(hash, [&](std::uint32_t e) { return entries[e].key() == entries[entry].key(); });
         if (first == EntryIndex::npos) {
             index.Insert(entry, hash);
             return;
@@ -436,10 +455,9 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         entries[entry].image = nullptr;
         duplicates = true;
     };
-    auto fileUpTo = [&](std::size_t end) {
-        for (; filed < end; ++filed)
-            file(std::uint32_t(filed), hashes[filed % kAhead]);
-    };
+    // Each entry's hash (high half) and number, filed once all are read.
+    std::vector<std::uint64_t> filing;
+    filing.reserve(entries.capacity());
     // Dropped duplicates leave gaps in the entries: close them, keeping the order.
     auto closeGaps = [&] {
         if (!duplicates)
@@ -526,23 +544,29 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
             if (entries.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
                 throw std::length_error("map too large");
             entries.push_back(node);
-            const std::size_t entry = entries.size() - 1;
-            const std::uint32_t hash = hashOf(node.key());
-            index.Prefetch(hash);
-            if (entry >= kAhead)
-                fileUpTo(entry - kAhead + 1);
-            hashes[entry % kAhead] = hash;
+            filing.push_back(std::uint64_t(hashOf(node.key())) << 32 | (entries.size() - 1));
         }
-        fileUpTo(entries.size());
+        // In the order of the slots they start at, so that the index is
+        // written from one end to the other rather than at random; entries
+        // of one hash keep their order, so the first of a key stays first.
+        sortByHash(filing);
+        for (const std::uint64_t f : filing)
+            file(std::uint32_t(f), std::uint32_t(f >> 32));
         closeGaps();
     } catch (...) {
-        // What was read stays a whole map.
+        // What was read before the failure stays a whole map, as a read pair
+        // by pair leaves it. Filing cannot meet the end of the file; should it
+        // fail otherwise, the map is left as empty as it was found.
         try {
-            fileUpTo(entries.size());
+            index.Clear();
+            index.Reserve(entries.size());
+            for (std::uint32_t e = 0; e < entries.size(); ++e)
+                if (entries[e].image)
+                    file(e, hashOf(entries[e].key()));
+            closeGaps();
         } catch (...) {
-            entries.resize(filed);
+            clear();
         }
-        closeGaps();
         throw;
     }
     tidy();
@@ -753,8 +777,16 @@ TextList CMapStringToString::GetKeys() const
 
 void CMapStringToString::ForEachKey(const std::function<void(const CString& key)>& visit) const
 {
+    ForEachKey(0, d->entries.size(), visit);
+}
+
+void CMapStringToString::ForEachKey(std::size_t first, std::size_t last,
+                                    const std::function<void(const CString& key)>& visit) const
+{
     CString key;
-    for (const Node& node : d->entries) {
+    last = std::min(last, d->entries.size());
+    for (std::size_t i = first; i < last; ++i) {
+        const Node& node = d->entries[i];
         const Stored stored = node.key();
         if (stored.wide) {
             key = TextEncoding::Utf16LeToUtf8(stored.bytes);

@@ -77,6 +77,10 @@ public:
     // Calls visit with each key in iteration order, from one buffer that is
     // reused: nothing is allocated per key. The map must not change meanwhile.
     void ForEachKey(const std::function<void(const CString& key)>& visit) const;
+    // The same for the entries from first up to last in iteration order (the
+    // end at most), so that parts of a large map are visited on several
+    // threads at once while none changes it.
+    void ForEachKey(std::size_t first, std::size_t last, const std::function<void(const CString& key)>& visit) const;
     void GetNextAssoc(POSITION& pos, CString& key, CString& value) const;
 
     // Stores the map, or loads entries into it (adding to what it holds,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -274,6 +275,35 @@ INSTANTIATE_TEST_SUITE_P(
                     hex({0x02, 0x00, 0xFF, 0x01, 0x00, 'a', 0x01, '1', 0x01, 'a', 0x01, '2'}),
                     hex({0x01, 0x00, 0x01, 'a', 0x01, '2'})}),
     [](const testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadingAMap, ALargeFileKeepsTheFirstPlaceAndTheLastValueOfADuplicate)
+{
+    // Large enough for the read to file its keys in hash order.
+    constexpr int kTerms = 70000;
+    Bytes bytes = hex({0xFF, 0xFF}) + Bytes(4, '\0');
+    const DWORD count = kTerms + 2;
+    for (int i = 0; i < 4; ++i)
+        bytes[2 + i] = char((count >> (8 * i)) & 0xFF);
+    auto pair = [](const std::string& key, const std::string& value) {
+        return Bytes(1, char(key.size())) + key + Bytes(1, char(value.size())) + value;
+    };
+    for (int i = 0; i < kTerms; ++i)
+        bytes += pair("k" + std::to_string(i), "v");
+    bytes += pair("k5", "late") + pair("k69999", "last");
+
+    CMemFile file(bytes);
+    CArchive ar(&file, CArchive::load);
+    CMapStringToString map(10);
+    map.Serialize(ar);
+    EXPECT_EQ(map.GetCount(), kTerms);
+    EXPECT_EQ(map.Find("k5"), std::optional<CString>("late"));
+    EXPECT_EQ(map.Find("k69999"), std::optional<CString>("last"));
+    EXPECT_EQ(map.Find("k12345"), std::optional<CString>("v"));
+    std::vector<CString> order;
+    for (auto it = map.begin(); order.size() < 7; ++it)
+        order.push_back((*it).first);
+    EXPECT_EQ(order, (std::vector<CString>{"k0", "k1", "k2", "k3", "k4", "k5", "k6"}));
+}
 
 TEST(ReadingAMap, LeavesWhatFollowsItInTheArchive)
 {
