@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The spy's speed figures, under an X session of its own (Xvfb, a window
-# manager, trayer), once under openbox and once under IceWM:
+# manager, trayer, a session bus), once under openbox and once under IceWM:
 #  - copy to popup mapped and to translation painted (the popup's last
 #    repaint), median and worst of 20 copies, at 1,000 and 1,000,000 terms,
 #    for a word found exactly, one found through punctuation and case, and one
@@ -41,6 +41,14 @@ pids+=($!)
 read -r -t 15 display <"$work/displayfd"
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+
+# A session bus of its own, as a desktop session has one: without any, Qt
+# starts one (dbus-launch) during every start of the spy.
+mkfifo "$work/busfd"
+dbus-daemon --session --nofork --print-address=3 3>"$work/busfd" 2>/dev/null &
+pids+=($!)
+read -r -t 15 DBUS_SESSION_BUS_ADDRESS <"$work/busfd"
+export DBUS_SESSION_BUS_ADDRESS
 
 # A dictionary of n terms in the dictionary file format, and settings naming
 # it; a few English nouns besides, for the stem lookups.

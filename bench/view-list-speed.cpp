@@ -4,7 +4,8 @@
 // (QCollator, case-insensitive), nothing else.
 //   start      opening the file to the first page painted: the document reads
 //              the file, the form's first update refills its list
-//   index      the search index made once the event loop runs after that
+//   index      from the first page drawn to the search index ready (made on
+//              a thread of its own meanwhile; the first search waits for it)
 //   refill     the refill that follows the settings sheet's OK, to the first
 //              page painted
 //   find       one character typed: the search alone (LB_FINDSTRING)
@@ -134,12 +135,13 @@ Start TimeStart(const CString& path, Form& form)
     return {Ms(loaded), Ms(filled - loaded), Ms(painted - filled), afterLoad - before, bench::ResidentMb() - afterLoad};
 }
 
-// What runs once the event loop gets going (the search index).
-double TimeIdle()
+// The event loop's first turn and a search that waits for the index.
+double TimeIndex(Form& form)
 {
     QElapsedTimer t;
     t.start();
     QCoreApplication::processEvents();
+    form.view->m_termList.SendMessage(LB_FINDSTRING, 0, reinterpret_cast<LPARAM>("a"));
     return Ms(t.nsecsElapsed());
 }
 
@@ -201,7 +203,7 @@ void Run(int count, bool full)
         if (i > 0)
             form = std::make_unique<Form>();
         starts.push_back(TimeStart(file, *form));
-        indexes.push_back(TimeIdle());
+        indexes.push_back(TimeIndex(*form));
         refills.push_back(TimeRefill(*form));
         floors.push_back(bench::ReadAndSortMs(file));
     }

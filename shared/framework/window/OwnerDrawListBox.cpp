@@ -49,7 +49,15 @@ OwnerDrawListBox::OwnerDrawListBox(QWidget* parent) : QAbstractScrollArea(parent
 
 OwnerDrawListBox::~OwnerDrawListBox()
 {
+    indexReady();
     setOwnerDrawHandler(nullptr);
+}
+
+PrefixIndex& OwnerDrawListBox::indexReady() const
+{
+    if (m_indexBuild.valid())
+        m_indexBuild.get();
+    return m_index;
 }
 
 void OwnerDrawListBox::setOwnerDrawHandler(OwnerDrawHandler* handler)
@@ -96,6 +104,7 @@ void OwnerDrawListBox::addStrings(TextList texts)
 {
     if (texts.empty())
         return;
+    indexReady();
     if (m_sorted && m_items.size() > 0) {
         for (std::size_t i = 0; i < texts.size(); ++i)
             addString(CString(texts[i]));
@@ -177,6 +186,7 @@ int OwnerDrawListBox::insertString(int index, const CString& text)
 
 int OwnerDrawListBox::insertItem(int index, const CString& text)
 {
+    indexReady();
     m_items.insert(index, text);
     m_index.inserted(m_items, index);
     // The caret stays where it is unless it is on the selection.
@@ -193,7 +203,7 @@ int OwnerDrawListBox::deleteString(int index)
 {
     if (index < 0 || index >= m_items.size())
         return LB_ERR;
-    m_index.erasing(index);
+    indexReady().erasing(index);
     m_items.erase(index);
     if (index == m_curSel)
         m_curSel = -1;
@@ -209,6 +219,7 @@ int OwnerDrawListBox::deleteString(int index)
 
 void OwnerDrawListBox::resetContent()
 {
+    indexReady();
     m_items.clear();
     m_index.clear();
     m_curSel = -1;
@@ -252,14 +263,14 @@ int OwnerDrawListBox::findString(int startAfter, const CString& prefix) const
 {
     if (prefix.empty())
         return LB_ERR;
-    return const_cast<PrefixIndex&>(m_index).find(m_items, startAfter, prefix, PrefixIndex::Match::prefix);
+    return indexReady().find(m_items, startAfter, prefix, PrefixIndex::Match::prefix);
 }
 
 int OwnerDrawListBox::findStringExact(int startAfter, const CString& text) const
 {
     if (text.empty())
         return LB_ERR;
-    return const_cast<PrefixIndex&>(m_index).find(m_items, startAfter, text, PrefixIndex::Match::whole);
+    return indexReady().find(m_items, startAfter, text, PrefixIndex::Match::whole);
 }
 
 int OwnerDrawListBox::itemHeight(int index) const
@@ -803,10 +814,11 @@ void OwnerDrawListBox::paintPending()
         drawItemInto(painter, i, ODA_DRAWENTIRE, item);
     }
     if (m_indexAfterPaint) {
-        // Queued: the page just drawn reaches the screen first.
+        // Made beside the event loop: the page just drawn reaches the screen
+        // and keys are taken meanwhile; the items only are read.
         m_indexAfterPaint = false;
-        QMetaObject::invokeMethod(
-            this, [this] { if (!m_index.isBuilt()) m_index.build(m_items); }, Qt::QueuedConnection);
+        if (!m_index.isBuilt())
+            m_indexBuild = std::async(std::launch::async, [this] { m_index.build(m_items); });
     }
 }
 

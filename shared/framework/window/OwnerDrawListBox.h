@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <future>
 #include <vector>
 
 #include "window/CollationKey_p.h"
@@ -159,11 +160,17 @@ private:
     CRect clientItemRect(int index) const;
     void userSelect(int index, Origin origin = Origin::User);
 
+    // The search index, once a build on its own thread (after a batch
+    // fill's first page) has ended: whatever reads or changes the index, or
+    // changes the items, takes it from here.
+    PrefixIndex& indexReady() const;
+
     // Heights are filled in as items are measured, also from const calls.
     mutable ListItemStore m_items;
-    PrefixIndex m_index;
-    // A batch fill's index waits for the first paint after it.
+    mutable PrefixIndex m_index;
+    // A batch fill's index is made after the first page is drawn.
     bool m_indexAfterPaint = false;
+    mutable std::future<void> m_indexBuild;
     CollationKeyMaker m_collation;
     OwnerDrawHandler* m_handler = nullptr;
     UINT m_controlId = 0;
