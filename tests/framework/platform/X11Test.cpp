@@ -403,14 +403,18 @@ TEST_F(X11Test, TrayIconDocksInALateOrRestartedTrayHostAndReportsClicks)
                 QStringLiteral("24")});
     };
     // Docked, and where the tray host places it: in its panel, 24 pixels
-    // high at the screen's bottom right.
+    // high at the screen's bottom right. The panel lays its icons out more
+    // than once (one first stood at the screen's edge, mostly outside it):
+    // the place counts once it is on the screen and two reads agree.
     const QSize screen = screenSize(server().Display());
     std::optional<QRect> icon;
     auto docked = [&] {
         return QTest::qWaitFor(
             [&] {
+                const std::optional<QRect> previous = icon;
                 icon = dockedIcon(server().Display());
-                return icon && icon->top() >= screen.height() - 24 && icon->left() >= screen.width() / 2;
+                return icon && icon == previous && icon->top() >= screen.height() - 24
+                       && icon->left() >= screen.width() / 2 && icon->right() < screen.width();
             },
             5000);
     };
