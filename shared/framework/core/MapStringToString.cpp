@@ -478,19 +478,26 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
     const std::unique_ptr<std::uint64_t[]> scratch(sorted ? new std::uint64_t[expected] : nullptr);
     // For a large map the index and the pages that the read will write are
     // made on a thread of their own meanwhile: their page faults cost as much
-    // as the parse. Nothing here touches the index until it is joined.
+    // as the parse. Nothing here touches the index until it is joined. Only
+    // as many pairs' pages are made as the bytes could hold at 32 bytes a
+    // pair (40 bytes of memory each), so a count that a damaged file claims
+    // costs little more memory than its size.
     std::exception_ptr helperFailed;
     std::thread helper;
     if (sorted) {
-        helper = std::thread([this, expected, &helperFailed, pages = std::array<std::pair<const void*, std::size_t>, 3>{
-                                  {{entries.data(), expected * sizeof(Node)},
-                                   {filing.data(), expected * sizeof(std::uint64_t)},
-                                   {scratch.get(), expected * sizeof(std::uint64_t)}}}] {
+        const std::size_t surely = std::size_t(std::min<ULONGLONG>(expected, ar.BytesRemaining() / 32));
+        helper = std::thread([this, expected, surely, &helperFailed,
+                              pages = std::array<std::pair<const void*, std::size_t>, 3>{
+                                  {{entries.data(), surely * sizeof(Node)},
+                                   {filing.data(), surely * sizeof(std::uint64_t)},
+                                   {scratch.get(), surely * sizeof(std::uint64_t)}}}] {
             try {
                 index.Reserve(expected);
             } catch (...) {
                 helperFailed = std::current_exception();
+                return;
             }
+            populate(index.Data(), std::min(index.Bytes(), surely * 2 * sizeof(std::uint64_t)));
             for (const auto& [p, bytes] : pages)
                 populate(p, bytes);
         });
@@ -515,6 +522,21 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
             index.Insert(e, hashOf(entries[e].key()));
         duplicates = false;
     };
+
+    // Files the entries in filing and empties it.
+    auto fileAll = [&] {
+        joinHelper();
+        // In the order of the slots they start at, so that the index is
+        // written from one end to the other rather than at random; entries
+        // of one hash keep their order, so the first of a key stays first.
+        if (sorted && filing.size() >= kWorthSorting && filing.size() <= expected)
+            sortByHash(filing, scratch.get());
+        for (const std::uint64_t f : filing)
+            file(std::uint32_t(f), std::uint32_t(f >> 32));
+        closeGaps();
+        filing = {};
+    };
+    bool filingAtOnce = false;
 
     char* block = nullptr;
     std::size_t blockSize = 0;
@@ -584,17 +606,25 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
             if (entries.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
                 throw std::length_error("map too large");
             entries.push_back(node);
-            filing.push_back(std::uint64_t(hashOf(node.key())) << 32 | (entries.size() - 1));
+            const auto entry = std::uint32_t(entries.size() - 1);
+            if (filingAtOnce) {
+                file(entry, hashOf(node.key()));
+                if (!entries.back().image) { // a duplicate: its value went to the first
+                    entries.pop_back();
+                    duplicates = false;
+                }
+                continue;
+            }
+            filing.push_back(std::uint64_t(hashOf(node.key())) << 32 | entry);
+            // More pairs than the bytes promised (by 8 bytes a pair): tiny or
+            // repeated ones, as in a damaged file. Those read so far are filed,
+            // the rest one by one, so repeated pairs take no memory.
+            if (filing.size() == expected && left > 1) {
+                fileAll();
+                filingAtOnce = true;
+            }
         }
-        joinHelper();
-        // In the order of the slots they start at, so that the index is
-        // written from one end to the other rather than at random; entries
-        // of one hash keep their order, so the first of a key stays first.
-        if (sorted && filing.size() >= kWorthSorting && filing.size() <= expected)
-            sortByHash(filing, scratch.get());
-        for (const std::uint64_t f : filing)
-            file(std::uint32_t(f), std::uint32_t(f >> 32));
-        closeGaps();
+        fileAll();
     } catch (...) {
         // What was read before the failure stays a whole map, as a read pair
         // by pair leaves it. Filing cannot meet the end of the file; should it
