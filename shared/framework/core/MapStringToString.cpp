@@ -5,12 +5,16 @@
 #include <absl/strings/string_view.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <thread>
+#include <utility>
 
 #include "core/Archive.h"
 #include "core/EntryIndex.h"
@@ -254,24 +258,35 @@ std::uint32_t hashOf(Stored key)
     return key.wide ? ~h : h;
 }
 
+// Sets of this size or more are sorted before filing; smaller ones' slots fit a cache.
+constexpr std::size_t kWorthSorting = 1 << 16;
+
 // Sorts hash << 32 | entry values by the top 16 bits of the hash, stably: two
-// passes of a byte each. Small sets stay as they are: their slots fit a cache.
-void sortByHash(std::vector<std::uint64_t>& values)
+// passes of a byte each, through scratch (room for as many values).
+void sortByHash(std::vector<std::uint64_t>& values, std::uint64_t* scratch)
 {
-    constexpr std::size_t kWorthSorting = 1 << 16;
-    if (values.size() < kWorthSorting)
-        return;
-    std::vector<std::uint64_t> other(values.size());
+    std::uint64_t* from = values.data();
+    std::uint64_t* to = scratch;
     for (const int shift : {48, 56}) {
         std::size_t start[257] = {};
-        for (const std::uint64_t v : values)
-            ++start[((v >> shift) & 0xFF) + 1];
+        for (std::size_t i = 0; i < values.size(); ++i)
+            ++start[((from[i] >> shift) & 0xFF) + 1];
         for (std::size_t i = 1; i < 257; ++i)
             start[i] += start[i - 1];
-        for (const std::uint64_t v : values)
-            other[start[(v >> shift) & 0xFF]++] = v;
-        values.swap(other);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
     }
+}
+
+// Has the system give the pages of [p, p + bytes) now, in one go, rather
+// than one fault at a time when they are first written. Advice only.
+void populate(const void* p, std::size_t bytes)
+{
+    const std::uintptr_t from = (std::uintptr_t(p) + 4095) & ~std::uintptr_t(4095);
+    const std::uintptr_t to = (std::uintptr_t(p) + bytes) & ~std::uintptr_t(4095);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 // Whether a 16-bit text read from a file is in the stored form its text has
@@ -456,8 +471,38 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         duplicates = true;
     };
     // Each entry's hash (high half) and number, filed once all are read.
+    const std::size_t expected = entries.capacity();
     std::vector<std::uint64_t> filing;
-    filing.reserve(entries.capacity());
+    filing.reserve(expected);
+    const bool sorted = expected >= kWorthSorting;
+    const std::unique_ptr<std::uint64_t[]> scratch(sorted ? new std::uint64_t[expected] : nullptr);
+    // For a large map the index and the pages that the read will write are
+    // made on a thread of their own meanwhile: their page faults cost as much
+    // as the parse. Nothing here touches the index until it is joined.
+    std::exception_ptr helperFailed;
+    std::thread helper;
+    if (sorted) {
+        helper = std::thread([this, expected, &helperFailed, pages = std::array<std::pair<const void*, std::size_t>, 3>{
+                                  {{entries.data(), expected * sizeof(Node)},
+                                   {filing.data(), expected * sizeof(std::uint64_t)},
+                                   {scratch.get(), expected * sizeof(std::uint64_t)}}}] {
+            try {
+                index.Reserve(expected);
+            } catch (...) {
+                helperFailed = std::current_exception();
+            }
+            for (const auto& [p, bytes] : pages)
+                populate(p, bytes);
+        });
+    } else {
+        index.Reserve(expected);
+    }
+    auto joinHelper = [&] {
+        if (helper.joinable())
+            helper.join();
+        if (helperFailed)
+            std::rethrow_exception(std::exchange(helperFailed, nullptr));
+    };
     // Dropped duplicates leave gaps in the entries: close them, keeping the order.
     auto closeGaps = [&] {
         if (!duplicates)
@@ -513,12 +558,7 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
                 }
                 const std::size_t piece = std::size_t(std::min<ULONGLONG>(
                     std::min<ULONGLONG>(sure, blockSize - filled), ar.BytesRemaining()));
-                {
-                    const std::uintptr_t from = (std::uintptr_t(block + filled) + 4095) & ~std::uintptr_t(4095);
-                    const std::uintptr_t to = std::uintptr_t(block + filled + piece) & ~std::uintptr_t(4095);
-                    if (to > from)
-                        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-                }
+                populate(block + filled, piece);
                 ar.ReadExact(block + filled, piece);
                 filled += piece;
             }
@@ -546,10 +586,12 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
             entries.push_back(node);
             filing.push_back(std::uint64_t(hashOf(node.key())) << 32 | (entries.size() - 1));
         }
+        joinHelper();
         // In the order of the slots they start at, so that the index is
         // written from one end to the other rather than at random; entries
         // of one hash keep their order, so the first of a key stays first.
-        sortByHash(filing);
+        if (sorted && filing.size() >= kWorthSorting && filing.size() <= expected)
+            sortByHash(filing, scratch.get());
         for (const std::uint64_t f : filing)
             file(std::uint32_t(f), std::uint32_t(f >> 32));
         closeGaps();
@@ -558,6 +600,7 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         // by pair leaves it. Filing cannot meet the end of the file; should it
         // fail otherwise, the map is left as empty as it was found.
         try {
+            joinHelper();
             index.Clear();
             index.Reserve(entries.size());
             for (std::uint32_t e = 0; e < entries.size(); ++e)
@@ -730,11 +773,12 @@ void CMapStringToString::Serialize(CArchive& ar)
     // Real pairs take far more; reserving by the bytes keeps a hostile count
     // from costing more than the file's size.
     const std::size_t expected = std::size_t(std::min<ULONGLONG>(count, ar.BytesRemaining() / 8));
-    InitHashTable(UINT(d->entries.size() + expected));
     if (d->entries.empty() && !d->recording) {
+        d->entries.reserve(expected); // the index too, as the read goes on
         d->loadFresh(ar, count);
         return;
     }
+    InitHashTable(UINT(d->entries.size() + expected));
     // The images take the file's bytes: one chunk for a small file, large
     // chunks for a large one.
     d->arena.reserve(std::size_t(std::min<ULONGLONG>(ar.BytesRemaining(), ULONGLONG(1) << 20)));

@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"empty_map", hex({0x00, 0x00}), Terms{}},
         ReadCase{"trailing_bytes_ignored", kCat + "tail of an older, longer file", Terms{{"cat", "кот"}}},
         ReadCase{"later_duplicate_wins", hex({0x02, 0x00, 0x01, 'a', 0x01, '1', 0x01, 'a', 0x01, '2'}), Terms{{"a", "2"}}},
+        ReadCase{"many_pairs_of_one_empty_key", hex({0xFF, 0xFF, 0xE0, 0x93, 0x04, 0x00}) + Bytes(600000, '\0'), Terms{{"", ""}}},
         ReadCase{"case_makes_two_keys", hex({0x02, 0x00, 0x05, 'A', 'p', 'p', 'l', 'e', 0x00, 0x05, 'a', 'p', 'p', 'l', 'e', 0x00}),
                  Terms{{"Apple", ""}, {"apple", ""}}},
         ReadCase{"empty_key_and_value", hex({0x01, 0x00, 0x00, 0x00}), Terms{{"", ""}}},
