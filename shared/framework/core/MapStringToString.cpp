@@ -833,19 +833,43 @@ std::pair<CString, CString> CMapStringToString::EntryAt(std::size_t index) const
 
 TextList CMapStringToString::GetKeys() const
 {
+    // A large map's keys are decoded in parts on several threads, then joined.
+    const std::size_t n = d->entries.size();
+    const unsigned parts = n < 65536 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    std::vector<TextList> pieces(parts);
+    auto decode = [&](unsigned part) {
+        const std::size_t begin = n * part / parts;
+        const std::size_t end = n * (part + 1) / parts;
+        TextList& keys = pieces[part];
+        // Terms are short: room for most without growing.
+        keys.reserve(end - begin, (end - begin) * 16);
+        for (std::size_t i = begin; i < end; ++i) {
+            const Stored stored = d->entries[i].key();
+            if (stored.wide)
+                keys.bytes() += TextEncoding::Utf16LeToUtf8(stored.bytes);
+            else if (isAscii(stored.bytes))
+                keys.bytes() += stored.bytes; // the same bytes in UTF-8
+            else
+                TextEncoding::AppendCp1251AsUtf8(stored.bytes, keys.bytes());
+            keys.closeText();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts - 1);
+    for (unsigned part = 1; part < parts; ++part)
+        helpers.emplace_back(decode, part);
+    decode(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (parts == 1)
+        return std::move(pieces.front());
+    std::size_t bytes = 0;
+    for (const TextList& piece : pieces)
+        bytes += piece.allBytes().size();
     TextList keys;
-    // Terms are short: room for most without growing.
-    keys.reserve(d->entries.size(), d->entries.size() * 16);
-    for (const Node& node : d->entries) {
-        const Stored stored = node.key();
-        if (stored.wide)
-            keys.bytes() += TextEncoding::Utf16LeToUtf8(stored.bytes);
-        else if (isAscii(stored.bytes))
-            keys.bytes() += stored.bytes; // the same bytes in UTF-8
-        else
-            TextEncoding::AppendCp1251AsUtf8(stored.bytes, keys.bytes());
-        keys.closeText();
-    }
+    keys.reserve(n, bytes);
+    for (const TextList& piece : pieces)
+        keys.append(piece);
     return keys;
 }
 
