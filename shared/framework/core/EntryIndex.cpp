@@ -1,6 +1,7 @@
 #include "core/EntryIndex.h"
 
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -73,7 +74,10 @@ void EntryIndex::Resize(std::size_t capacity)
     // Home() takes a slot from 32 bits of the hash times the capacity.
     if (capacity > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("index too large");
-    const std::unique_ptr<Slot[]> old = std::exchange(m_slots, std::make_unique<Slot[]>(capacity));
+    auto* slots = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
+    if (!slots)
+        throw std::bad_alloc();
+    const std::unique_ptr<Slot[], Free> old = std::exchange(m_slots, std::unique_ptr<Slot[], Free>(slots));
     const std::size_t oldCapacity = std::exchange(m_capacity, capacity);
     for (std::size_t i = 0; i < oldCapacity; ++i)
         if (old[i].entry != 0)

@@ -14,6 +14,7 @@
 //   index.Find(hash, [&](std::uint32_t e) { return keyOf(e) == key; });
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 class EntryIndex {
@@ -55,6 +56,9 @@ public:
     void Reserve(std::size_t count);
     void Clear();
     std::size_t Size() const { return m_size; }
+    // The slots' memory, for a caller that has its pages made ahead of use.
+    const void* Data() const { return m_slots.get(); }
+    std::size_t Bytes() const { return m_capacity * sizeof(Slot); }
 
 private:
     struct Slot {
@@ -70,7 +74,12 @@ private:
     // Slots for count entries: at most two thirds full.
     static std::size_t CapacityFor(std::size_t count) { return count + count / 2 + 8; }
 
-    std::unique_ptr<Slot[]> m_slots;
+    // Zeroed by the system (calloc) as pages are first touched: reserving
+    // for a count that a damaged file claims costs nothing until used.
+    struct Free {
+        void operator()(Slot* slots) const { std::free(slots); }
+    };
+    std::unique_ptr<Slot[], Free> m_slots;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
 };

@@ -478,19 +478,26 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
     const std::unique_ptr<std::uint64_t[]> scratch(sorted ? new std::uint64_t[expected] : nullptr);
     // For a large map the index and the pages that the read will write are
     // made on a thread of their own meanwhile: their page faults cost as much
-    // as the parse. Nothing here touches the index until it is joined.
+    // as the parse. Nothing here touches the index until it is joined. Only
+    // as many pairs' pages are made as the bytes could hold at 32 bytes a
+    // pair (40 bytes of memory each), so a count that a damaged file claims
+    // costs little more memory than its size.
     std::exception_ptr helperFailed;
     std::thread helper;
     if (sorted) {
-        helper = std::thread([this, expected, &helperFailed, pages = std::array<std::pair<const void*, std::size_t>, 3>{
-                                  {{entries.data(), expected * sizeof(Node)},
-                                   {filing.data(), expected * sizeof(std::uint64_t)},
-                                   {scratch.get(), expected * sizeof(std::uint64_t)}}}] {
+        const std::size_t surely = std::size_t(std::min<ULONGLONG>(expected, ar.BytesRemaining() / 32));
+        helper = std::thread([this, expected, surely, &helperFailed,
+                              pages = std::array<std::pair<const void*, std::size_t>, 3>{
+                                  {{entries.data(), surely * sizeof(Node)},
+                                   {filing.data(), surely * sizeof(std::uint64_t)},
+                                   {scratch.get(), surely * sizeof(std::uint64_t)}}}] {
             try {
                 index.Reserve(expected);
             } catch (...) {
                 helperFailed = std::current_exception();
+                return;
             }
+            populate(index.Data(), std::min(index.Bytes(), surely * 2 * sizeof(std::uint64_t)));
             for (const auto& [p, bytes] : pages)
                 populate(p, bytes);
         });
@@ -515,6 +522,21 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
             index.Insert(e, hashOf(entries[e].key()));
         duplicates = false;
     };
+
+    // Files the entries in filing and empties it.
+    auto fileAll = [&] {
+        joinHelper();
+        // In the order of the slots they start at, so that the index is
+        // written from one end to the other rather than at random; entries
+        // of one hash keep their order, so the first of a key stays first.
+        if (sorted && filing.size() >= kWorthSorting && filing.size() <= expected)
+            sortByHash(filing, scratch.get());
+        for (const std::uint64_t f : filing)
+            file(std::uint32_t(f), std::uint32_t(f >> 32));
+        closeGaps();
+        filing = {};
+    };
+    bool filingAtOnce = false;
 
     char* block = nullptr;
     std::size_t blockSize = 0;
@@ -584,17 +606,25 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
             if (entries.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
                 throw std::length_error("map too large");
             entries.push_back(node);
-            filing.push_back(std::uint64_t(hashOf(node.key())) << 32 | (entries.size() - 1));
+            const auto entry = std::uint32_t(entries.size() - 1);
+            if (filingAtOnce) {
+                file(entry, hashOf(node.key()));
+                if (!entries.back().image) { // a duplicate: its value went to the first
+                    entries.pop_back();
+                    duplicates = false;
+                }
+                continue;
+            }
+            filing.push_back(std::uint64_t(hashOf(node.key())) << 32 | entry);
+            // More pairs than the bytes promised (by 8 bytes a pair): tiny or
+            // repeated ones, as in a damaged file. Those read so far are filed,
+            // the rest one by one, so repeated pairs take no memory.
+            if (filing.size() == expected && left > 1) {
+                fileAll();
+                filingAtOnce = true;
+            }
         }
-        joinHelper();
-        // In the order of the slots they start at, so that the index is
-        // written from one end to the other rather than at random; entries
-        // of one hash keep their order, so the first of a key stays first.
-        if (sorted && filing.size() >= kWorthSorting && filing.size() <= expected)
-            sortByHash(filing, scratch.get());
-        for (const std::uint64_t f : filing)
-            file(std::uint32_t(f), std::uint32_t(f >> 32));
-        closeGaps();
+        fileAll();
     } catch (...) {
         // What was read before the failure stays a whole map, as a read pair
         // by pair leaves it. Filing cannot meet the end of the file; should it
@@ -803,19 +833,43 @@ std::pair<CString, CString> CMapStringToString::EntryAt(std::size_t index) const
 
 TextList CMapStringToString::GetKeys() const
 {
+    // A large map's keys are decoded in parts on several threads, then joined.
+    const std::size_t n = d->entries.size();
+    const unsigned parts = n < 65536 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    std::vector<TextList> pieces(parts);
+    auto decode = [&](unsigned part) {
+        const std::size_t begin = n * part / parts;
+        const std::size_t end = n * (part + 1) / parts;
+        TextList& keys = pieces[part];
+        // Terms are short: room for most without growing.
+        keys.reserve(end - begin, (end - begin) * 16);
+        for (std::size_t i = begin; i < end; ++i) {
+            const Stored stored = d->entries[i].key();
+            if (stored.wide)
+                keys.bytes() += TextEncoding::Utf16LeToUtf8(stored.bytes);
+            else if (isAscii(stored.bytes))
+                keys.bytes() += stored.bytes; // the same bytes in UTF-8
+            else
+                TextEncoding::AppendCp1251AsUtf8(stored.bytes, keys.bytes());
+            keys.closeText();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts - 1);
+    for (unsigned part = 1; part < parts; ++part)
+        helpers.emplace_back(decode, part);
+    decode(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (parts == 1)
+        return std::move(pieces.front());
+    std::size_t bytes = 0;
+    for (const TextList& piece : pieces)
+        bytes += piece.allBytes().size();
     TextList keys;
-    // Terms are short: room for most without growing.
-    keys.reserve(d->entries.size(), d->entries.size() * 16);
-    for (const Node& node : d->entries) {
-        const Stored stored = node.key();
-        if (stored.wide)
-            keys.bytes() += TextEncoding::Utf16LeToUtf8(stored.bytes);
-        else if (isAscii(stored.bytes))
-            keys.bytes() += stored.bytes; // the same bytes in UTF-8
-        else
-            TextEncoding::AppendCp1251AsUtf8(stored.bytes, keys.bytes());
-        keys.closeText();
-    }
+    keys.reserve(n, bytes);
+    for (const TextList& piece : pieces)
+        keys.append(piece);
     return keys;
 }
 

@@ -36,6 +36,14 @@ public:
         m_bytes.append(text);
         closeText();
     }
+    // Every text of other, after these.
+    void append(const TextList& other)
+    {
+        const auto base = static_cast<std::uint32_t>(m_bytes.size());
+        m_bytes += other.m_bytes;
+        for (std::uint32_t end : other.m_ends)
+            m_ends.push_back(base + end);
+    }
     // Text appended to bytes() since the last one ends here.
     std::string& bytes() { return m_bytes; }
     void closeText() { m_ends.push_back(static_cast<std::uint32_t>(m_bytes.size())); }

@@ -13,7 +13,7 @@ namespace parallel {
 inline unsigned partsFor(std::size_t n)
 {
     constexpr std::size_t kMinPart = 16384;
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     return static_cast<unsigned>(std::clamp<std::size_t>(n / kMinPart, 1, cores));
 }
 

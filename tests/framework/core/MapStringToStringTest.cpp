@@ -108,6 +108,22 @@ TEST(MapStringToString, RandomOperationsMatchAModel)
     EXPECT_EQ(contents(moved), model);
 }
 
+// A large map's keys are decoded in parts side by side and joined: every
+// form (ASCII, Windows-1251, 16-bit) in its place, in iteration order.
+TEST(MapStringToString, TheKeysOfALargeMapComeInIterationOrder)
+{
+    CMapStringToString map(10);
+    const char* forms[] = {"term", "ёлка", "日本"};
+    for (int i = 0; i < 200000; ++i)
+        map.SetAt(std::string(forms[i % 3]) + std::to_string(i), "");
+    for (int i = 0; i < 200000; i += 7)
+        map.RemoveKey(std::string(forms[i % 3]) + std::to_string(i));
+    std::vector<CString> iterated;
+    for (auto [key, value] : map)
+        iterated.push_back(key);
+    EXPECT_EQ(map.GetKeys(), TextList(iterated));
+}
+
 TEST(MapStringToString, ChangeRecordKeepsTheValueBeforeTheFirstChange)
 {
     CMapStringToString map(10);

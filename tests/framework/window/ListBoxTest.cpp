@@ -152,34 +152,45 @@ int scanFor(const OwnerDrawListBox& list, int startAfter, const QString& text, b
 
 TEST(ListBox, TheIndexedSearchFindsWhatAPlainScanFinds)
 {
-    OwnerDrawListBox list;
-    list.setSorted(true);
-    // Letters that sort together but match apart, case pairs, and items that
-    // insertString put out of order.
-    list.addStrings({"ёлка", "елка", "Ёж", "ель", "émile", "Emile", "éclair", "eclair", "Straße", "STRASSE",
-                     "\xF0\x90\x90\x80x", "apple", "Apple", "app", "naïve", "naive", "Zürich", "zurich", "b"});
-    list.findString(-1, "b"); // the index exists and follows what comes next
-    list.insertString(0, "zebra");
-    list.insertString(9, "aardvark");
-    list.addString("ёжик");
-    list.insertString(list.count(), "Ёлочка");
-    const char* texts[] = {"е", "ё", "Ё", "ел", "ёл", "e", "é", "É", "ec", "éc", "stra", "straß", "STRASS", "strasse",
-                           "\xF0\x90\x90\xA8", "a", "ap", "APPLE", "app", "z", "zü", "zu", "nai", "naï", "x", "ёлка",
-                           "émile", "zebra", "aardvark", "Ёлочка"};
-    const int n = list.count();
-    for (const char* text : texts) {
-        for (int start : {-1, 0, 5, n / 2, n - 2, n - 1}) {
-            SCOPED_TRACE(::testing::Message() << text << " after " << start);
-            const QString q = QString::fromUtf8(text);
-            EXPECT_EQ(list.findString(start, text), scanFor(list, start, q, false));
-            EXPECT_EQ(list.findStringExact(start, text), scanFor(list, start, q, true));
+    // The index made by the first search, or on a thread of its own once the
+    // first page is drawn, with the changes below coming while it is made.
+    for (const bool drawnFirst : {false, true}) {
+        SCOPED_TRACE(drawnFirst ? "made after the first page" : "made by the first search");
+        OwnerDrawListBox list;
+        list.setSorted(true);
+        // Letters that sort together but match apart, case pairs, and items that
+        // insertString put out of order.
+        list.addStrings({"ёлка", "елка", "Ёж", "ель", "émile", "Emile", "éclair", "eclair", "Straße", "STRASSE",
+                         "\xF0\x90\x90\x80x", "apple", "Apple", "app", "naïve", "naive", "Zürich", "zurich", "b"});
+        if (drawnFirst) {
+            list.resize(200, 300);
+            list.show();
+            list.updateNow();
+        } else {
+            list.findString(-1, "b"); // the index exists and follows what comes next
         }
+        list.insertString(0, "zebra");
+        list.insertString(9, "aardvark");
+        list.addString("ёжик");
+        list.insertString(list.count(), "Ёлочка");
+        const char* texts[] = {"е", "ё", "Ё", "ел", "ёл", "e", "é", "É", "ec", "éc", "stra", "straß", "STRASS", "strasse",
+                               "\xF0\x90\x90\xA8", "a", "ap", "APPLE", "app", "z", "zü", "zu", "nai", "naï", "x", "ёлка",
+                               "émile", "zebra", "aardvark", "Ёлочка"};
+        const int n = list.count();
+        for (const char* text : texts) {
+            for (int start : {-1, 0, 5, n / 2, n - 2, n - 1}) {
+                SCOPED_TRACE(::testing::Message() << text << " after " << start);
+                const QString q = QString::fromUtf8(text);
+                EXPECT_EQ(list.findString(start, text), scanFor(list, start, q, false));
+                EXPECT_EQ(list.findStringExact(start, text), scanFor(list, start, q, true));
+            }
+        }
+        // The index follows deletions too.
+        list.deleteString(0);
+        list.deleteString(3);
+        for (const char* text : texts)
+            EXPECT_EQ(list.findString(2, text), scanFor(list, 2, QString::fromUtf8(text), false)) << text;
     }
-    // The index follows deletions too.
-    list.deleteString(0);
-    list.deleteString(3);
-    for (const char* text : texts)
-        EXPECT_EQ(list.findString(2, text), scanFor(list, 2, QString::fromUtf8(text), false)) << text;
 }
 
 TEST(ListBox, OnlyTheUsersSelectionIsNotified)
