@@ -119,18 +119,28 @@ public:
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(ev)->reason();
             m_pending = reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason;
+            // A click into an inactive window may be over before the window
+            // manager hands it the focus.
+            if (m_pending && m_clickedUnfocused == Click::released)
+                selectAll();
             break;
         }
         case QEvent::FocusOut:
         case QEvent::KeyPress:
             m_pending = false;
+            m_clickedUnfocused = Click::none;
+            break;
+        case QEvent::MouseButtonPress:
+            if (obj == m_field->viewport() && !m_field->hasFocus())
+                m_clickedUnfocused = Click::pressed;
             break;
         case QEvent::MouseButtonRelease:
-            if (m_pending && obj == m_field->viewport()) {
-                m_pending = false;
-                if (auto* text = qobject_cast<QTextEdit*>(m_field))
-                    text->selectAll();
-            }
+            if (obj != m_field->viewport())
+                break;
+            if (m_pending)
+                selectAll();
+            else if (m_clickedUnfocused == Click::pressed)
+                m_clickedUnfocused = Click::released;
             break;
         default:
             break;
@@ -139,9 +149,20 @@ public:
     }
 
 private:
+    void selectAll()
+    {
+        m_pending = false;
+        m_clickedUnfocused = Click::none;
+        if (auto* text = qobject_cast<QTextEdit*>(m_field))
+            text->selectAll();
+    }
+
+    enum class Click { none, pressed, released };
     QAbstractScrollArea* m_field;
     bool m_pending = false;
+    Click m_clickedUnfocused = Click::none;
 };
+
 
 CString countText(int count)
 {
@@ -397,13 +418,41 @@ void CGlancioDlg::ShowPopup(Activation activation)
     m_strCount = countText(m_terms.GetCount());
     const CPoint corner = PopupCorner();
     const UINT activate = activation == Activation::take ? 0 : SWP_NOACTIVATE;
+    // Showing without activation is not enough: some window managers give
+    // every newly mapped window the focus (IceWM does). An active popup keeps
+    // the keyboard the user gave it.
+    if (activation == Activation::take || !widget()->isActiveWindow())
+        SetAcceptsFocus(activation == Activation::take);
     m_bOwnShow = true;
     SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | activate);
     m_bOwnShow = false;
     if (activation == Activation::take)
         SetForegroundWindow();
+    m_pressIntoPopup.watch(widget()->windowHandle());
     UpdateData(FALSE);
     WatchShow(activation);
+}
+
+void CGlancioDlg::SetAcceptsFocus(bool accepts)
+{
+    const Qt::WindowFlags flags = widget()->windowFlags();
+    const Qt::WindowFlags wanted = accepts ? flags & ~Qt::WindowDoesNotAcceptFocus : flags | Qt::WindowDoesNotAcceptFocus;
+    if (wanted == flags)
+        return;
+    // Changes the window's input hint in place, without withdrawing it.
+    widget()->overrideWindowFlags(wanted);
+    if (QWindow* window = widget()->windowHandle())
+        window->setFlags(wanted);
+}
+
+void CGlancioDlg::OnPressIntoPopup()
+{
+    // A press into the popup is input to the spy: from now on it takes the
+    // keyboard, as a click into any window does.
+    if (!(widget()->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        return;
+    SetAcceptsFocus(true);
+    SetForegroundWindow();
 }
 
 void CGlancioDlg::WatchShow(Activation activation)
@@ -453,6 +502,7 @@ void CGlancioDlg::OnIconRButtonDown()
     CMenu menu;
     menu.LoadMenu(IDR_TRAY_MENU);
     const CPoint cursor(QCursor::pos());
+    SetAcceptsFocus(true);
     SetForegroundWindow();
     CMenu* popup = menu.GetSubMenu(0);
     if (popup) {

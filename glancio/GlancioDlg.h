@@ -16,6 +16,7 @@
 #include "LookupHistory.h"
 #include "Resource.h"
 #include "PendingTerms.h"
+#include "PressWatch.h"
 #include "TaskBarIcon.h"
 #include "TermFileLoad.h"
 #include "TermLookup.h"
@@ -107,6 +108,9 @@ protected:
     enum class Activation { take, leave };
     void ShowPopup(Activation activation);
     void WatchShow(Activation activation);
+    // Whether the window manager may give the popup the keyboard focus.
+    void SetAcceptsFocus(bool accepts);
+    void OnPressIntoPopup();
     // Until it is activated, a popup shown by a lookup hides on a click
     // outside it or when another window becomes active.
     void OnDesktopButtonPress(quintptr window);
@@ -148,6 +152,7 @@ protected:
     BOOL m_bKeepHistory = TRUE; // the tray's "Keep History.", kept as "KeepHistory"
     QMetaObject::Connection m_clipboardWatch;
     std::unique_ptr<QObject> m_selectAllOnClick; // the translation field's
+    PressWatch m_pressIntoPopup{[this] { OnPressIntoPopup(); }};
     QMetaObject::Connection m_pressWatch;
     QMetaObject::Connection m_activeWindowWatch;
 

@@ -1,5 +1,5 @@
 // The spy beside the program the user reads and types in, on a real X server
-// with openbox (and IceWM for the drag): a lookup shows the popup without
+// with openbox and IceWM: a lookup shows the popup without
 // taking the keyboard, clicks and window changes elsewhere hide it, the tray
 // menu works while it is up, a drag moves it, and a show that the window
 // manager dropped is made again.
@@ -44,9 +44,12 @@ protected:
     QPoint icon;
 };
 
-TEST_F(GlancioReading, ALookupLeavesTheKeyboardWithTheWindowTypedInAndAClickOutsideHidesIt)
+// Some window managers give every newly mapped window the focus (IceWM does).
+class GlancioFocus : public GlancioReading, public testing::WithParamInterface<WindowManager> {};
+
+TEST_P(GlancioFocus, ALookupLeavesTheKeyboardWithTheWindowTypedInAndAClickOutsideHidesIt)
 {
-    startSession(WindowManager::openbox);
+    startSession(GetParam());
     ASSERT_TRUE(startTypingWindow());
     lookUp("apple");
     const WindowGeometry g = popupGeometry();
@@ -82,9 +85,9 @@ TEST_F(GlancioReading, AnotherWindowBecomingActiveHidesThePopup)
     EXPECT_TRUE(waitFor([&] { return !popupVisible(); }));
 }
 
-TEST_F(GlancioReading, AClickIntoTheTranslationSelectsItSoTypingReplacesIt)
+TEST_P(GlancioFocus, AClickIntoTheTranslationSelectsItSoTypingReplacesIt)
 {
-    startSession(WindowManager::openbox);
+    startSession(GetParam());
     ASSERT_TRUE(startTypingWindow());
     lookUp("cat");
     clickIntoPopup(PopupPart::translationField); // activates the popup
@@ -152,10 +155,15 @@ TEST_P(GlancioDrag, ADragMovesThePopupAndTheNextShowPutsItBack)
     lookUp("cat"); // back at the corner
 }
 
+std::string windowManagerName(const testing::TestParamInfo<WindowManager>& info)
+{
+    return info.param == WindowManager::openbox ? "openbox" : "icewm";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, GlancioFocus, testing::Values(WindowManager::openbox, WindowManager::icewm),
+                         windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, GlancioDrag, testing::Values(WindowManager::openbox, WindowManager::icewm),
-                         [](const testing::TestParamInfo<WindowManager>& info) {
-                             return std::string(info.param == WindowManager::openbox ? "openbox" : "icewm");
-                         });
+                         windowManagerName);
 
 } // namespace
 } // namespace e2e
