@@ -320,6 +320,7 @@ BOOL CGlancioDlg::OnInitDialog()
     auto& desktop = platform::DesktopActivity::instance();
     m_pressWatch = QObject::connect(&desktop, &platform::DesktopActivity::buttonPressed, widget(),
                                     [this](quintptr window) { OnDesktopButtonPress(window); });
+    QObject::connect(&m_focusOffers, &platform::FocusOffers::offered, widget(), [this] { OnFocusChosen(); });
     m_activeWindowWatch = QObject::connect(&desktop, &platform::DesktopActivity::activeWindowChanged, widget(),
                                            [this](quintptr window) { OnActiveWindowChanged(window); });
     // The modal run is the program's only loop, but it must not shut out the
@@ -429,6 +430,7 @@ void CGlancioDlg::ShowPopup(Activation activation)
     if (activation == Activation::take)
         SetForegroundWindow();
     m_pressIntoPopup.watch(widget()->windowHandle());
+    m_focusOffers.watch(widget()->windowHandle());
     UpdateData(FALSE);
     WatchShow(activation);
 }
@@ -445,10 +447,9 @@ void CGlancioDlg::SetAcceptsFocus(bool accepts)
         window->setFlags(wanted);
 }
 
-void CGlancioDlg::OnPressIntoPopup()
+void CGlancioDlg::OnFocusChosen()
 {
-    // A press into the popup is input to the spy: from now on it takes the
-    // keyboard, as a click into any window does.
+    // Input to the spy: from now on it takes the keyboard, as any window does.
     if (!(widget()->windowFlags() & Qt::WindowDoesNotAcceptFocus))
         return;
     SetAcceptsFocus(true);

@@ -22,6 +22,7 @@
 #include "TermLookup.h"
 #include "TranslationSuggester.h"
 #include "core/MapStringToString.h"
+#include "platform/FocusOffers.h"
 #include "window/DC.h"
 #include "window/Dialog.h"
 #include "window/GdiObjects.h"
@@ -110,7 +111,8 @@ protected:
     void WatchShow(Activation activation);
     // Whether the window manager may give the popup the keyboard focus.
     void SetAcceptsFocus(bool accepts);
-    void OnPressIntoPopup();
+    // A press into the popup, or the user picking it in the window manager.
+    void OnFocusChosen();
     // Until it is activated, a popup shown by a lookup hides on a click
     // outside it or when another window becomes active.
     void OnDesktopButtonPress(quintptr window);
@@ -152,7 +154,8 @@ protected:
     BOOL m_bKeepHistory = TRUE; // the tray's "Keep History.", kept as "KeepHistory"
     QMetaObject::Connection m_clipboardWatch;
     std::unique_ptr<QObject> m_selectAllOnClick; // the translation field's
-    PressWatch m_pressIntoPopup{[this] { OnPressIntoPopup(); }};
+    PressWatch m_pressIntoPopup{[this] { OnFocusChosen(); }};
+    platform::FocusOffers m_focusOffers;
     QMetaObject::Connection m_pressWatch;
     QMetaObject::Connection m_activeWindowWatch;
 

@@ -4,9 +4,12 @@
 #include <QString>
 #include <memory>
 
+class QAbstractNativeEventFilter;
+
 namespace platform {
 class Clipboard;
 class DesktopActivity;
+class FocusOffers;
 class KeyboardLayout;
 class LockKeys;
 class WindowFrame;
@@ -18,6 +21,8 @@ std::unique_ptr<Clipboard> createClipboard(const QString& display);
 std::unique_ptr<Clipboard> createSelection(const QString& display);
 std::unique_ptr<DesktopActivity> createDesktopActivity(const QString& display);
 std::unique_ptr<WindowFrame> createWindowFrame(const QString& display);
+// Watches the application's own connection; none where there is nothing to watch.
+std::unique_ptr<QAbstractNativeEventFilter> createFocusOfferFilter(FocusOffers& offers);
 // An XEmbed tray (the _NET_SYSTEM_TRAY_S0 selection's owner) runs on the application's display.
 bool embeddedTrayPresent();
 } // namespace backend

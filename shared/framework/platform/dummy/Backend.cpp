@@ -1,5 +1,8 @@
 // The dummy backend: services with no desktop behind them.
 #include "platform/Backend_p.h"
+
+#include <QAbstractNativeEventFilter>
+
 #include "platform/dummy/DummyClipboard.h"
 #include "platform/dummy/DummyDesktopActivity.h"
 #include "platform/dummy/DummyKeyboardLayout.h"
@@ -14,6 +17,7 @@ std::unique_ptr<Clipboard> createClipboard(const QString&) { return std::make_un
 std::unique_ptr<Clipboard> createSelection(const QString&) { return std::make_unique<DummyClipboard>(); }
 std::unique_ptr<DesktopActivity> createDesktopActivity(const QString&) { return std::make_unique<DummyDesktopActivity>(); }
 std::unique_ptr<WindowFrame> createWindowFrame(const QString&) { return std::make_unique<DummyWindowFrame>(); }
+std::unique_ptr<QAbstractNativeEventFilter> createFocusOfferFilter(FocusOffers&) { return {}; }
 bool embeddedTrayPresent() { return false; }
 
 } // namespace platform::backend
