@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 #include "window/ParallelWork_p.h"
 
@@ -817,8 +818,12 @@ void OwnerDrawListBox::paintPending()
         // Made beside the event loop: the page just drawn reaches the screen
         // and keys are taken meanwhile; the items only are read.
         m_indexAfterPaint = false;
-        if (!m_index.isBuilt())
-            m_indexBuild = std::async(std::launch::async, [this] { m_index.build(m_items); });
+        try {
+            if (!m_index.isBuilt())
+                m_indexBuild = std::async(std::launch::async, [this] { m_index.build(m_items); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the first search makes the index.
+        }
     }
 }
 
