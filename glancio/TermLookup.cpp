@@ -186,8 +186,8 @@ TermLookup::FoldedIndex TermLookup::BuildIndex(const CMapStringToString& terms)
 {
     // A large map in parts on threads of their own: each part's index holds
     // its own terms, so joining them loses nothing.
-    constexpr std::size_t kPart = 250000;
-    constexpr std::size_t kMostParts = 4;
+    constexpr std::size_t kPart = 125000;
+    constexpr std::size_t kMostParts = 8;
     const auto count = static_cast<std::size_t>(terms.GetCount());
     const std::size_t parts = std::min(kMostParts, (count + kPart - 1) / kPart);
     auto indexOf = [&terms](std::size_t first, std::size_t last) {

@@ -41,6 +41,31 @@ public:
 
     // Adds an entry that is not in the index.
     void Insert(std::uint32_t entry, std::uint32_t hash);
+
+    // For an index filled by several threads at once, each writing only the
+    // slots of its own range [Home(hash), last) for hashes in ascending
+    // order: the slot a hash's probe starts at (never less for a greater hash).
+    std::size_t HomeSlot(std::uint32_t hash) const { return m_capacity ? Home(hash) : 0; }
+    enum class Within { filed, found, beyond };
+    // Files entry unless same() holds for an entry of this hash already in
+    // (found) or its probe would reach slot last (beyond); never grows and
+    // reads no slot from last on. FiledWithin(count) then counts the filed.
+    template <class Same>
+    Within InsertWithin(std::uint32_t entry, std::uint32_t hash, std::size_t last, Same same)
+    {
+        const std::size_t end = last < m_capacity ? last : m_capacity;
+        for (std::size_t i = Home(hash); i < end; ++i) {
+            Slot& slot = m_slots[i];
+            if (slot.entry == 0) {
+                slot = {hash, entry + 1};
+                return Within::filed;
+            }
+            if (slot.hash == hash && same(slot.entry - 1))
+                return Within::found;
+        }
+        return Within::beyond;
+    }
+    void FiledWithin(std::size_t count) { m_size += count; }
     // Makes the slots that Find or Insert for this hash reads first come into the cache.
     void Prefetch(std::uint32_t hash) const
     {

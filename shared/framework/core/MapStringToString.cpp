@@ -261,22 +261,77 @@ std::uint32_t hashOf(Stored key)
 // Sets of this size or more are sorted before filing; smaller ones' slots fit a cache.
 constexpr std::size_t kWorthSorting = 1 << 16;
 
-// Sorts hash << 32 | entry values by the top 16 bits of the hash, stably: two
-// passes of a byte each, through scratch (room for as many values).
-void sortByHash(std::vector<std::uint64_t>& values, std::uint64_t* scratch)
+// Files hash << 32 | entry values into index on several threads, each taking
+// the values of a range of top hash bytes: sorted by the next byte (stably,
+// so entries of one hash keep their order and the first of a key stays
+// first), they are written to its own slots from one end to the other.
+// Returns, in their order, the values that met an entry of the same key or
+// whose probe would have left their thread's slots, for the caller to file
+// one by one. scratch has room for as many values.
+template <class Same>
+std::vector<std::uint64_t> fileInShards(std::vector<std::uint64_t>& values, std::uint64_t* scratch, EntryIndex& index,
+                                        Same same)
 {
-    std::uint64_t* from = values.data();
-    std::uint64_t* to = scratch;
-    for (const int shift : {48, 56}) {
-        std::size_t start[257] = {};
-        for (std::size_t i = 0; i < values.size(); ++i)
-            ++start[((from[i] >> shift) & 0xFF) + 1];
-        for (std::size_t i = 1; i < 257; ++i)
-            start[i] += start[i - 1];
-        for (std::size_t i = 0; i < values.size(); ++i)
-            to[start[(from[i] >> shift) & 0xFF]++] = from[i];
-        std::swap(from, to);
+    std::size_t start[257] = {};
+    for (const std::uint64_t v : values)
+        ++start[(v >> 56) + 1];
+    for (std::size_t i = 1; i < 257; ++i)
+        start[i] += start[i - 1];
+    {
+        std::size_t at[256];
+        std::copy(start, start + 256, at);
+        for (const std::uint64_t v : values)
+            scratch[at[v >> 56]++] = v;
     }
+    const unsigned shards = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::vector<std::uint64_t>> left(shards);
+    std::vector<std::size_t> filed(shards, 0);
+    auto fileShard = [&](unsigned shard) {
+        const unsigned firstByte = 256 * shard / shards;
+        const unsigned endByte = 256 * (shard + 1) / shards;
+        // The next shard's hashes start at this slot or later.
+        const std::size_t last = endByte == 256 ? std::numeric_limits<std::size_t>::max()
+                                                : index.HomeSlot(std::uint32_t(endByte) << 24);
+        for (unsigned b = firstByte; b < endByte; ++b) {
+            std::size_t at[257] = {};
+            for (std::size_t i = start[b]; i < start[b + 1]; ++i)
+                ++at[((scratch[i] >> 48) & 0xFF) + 1];
+            at[0] = start[b];
+            for (std::size_t i = 1; i < 257; ++i)
+                at[i] += at[i - 1];
+            for (std::size_t i = start[b]; i < start[b + 1]; ++i)
+                values[at[(scratch[i] >> 48) & 0xFF]++] = scratch[i];
+        }
+        for (std::size_t i = start[firstByte]; i < start[endByte]; ++i) {
+            const std::uint64_t v = values[i];
+            const auto entry = std::uint32_t(v);
+            const auto sameKey = [&](std::uint32_t other) { return same(other, entry); };
+            if (index.InsertWithin(entry, std::uint32_t(v >> 32), last, sameKey) == EntryIndex::Within::filed)
+                ++filed[shard];
+            else
+                left[shard].push_back(v);
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned shard = 1; shard < shards; ++shard)
+            helpers.emplace_back(fileShard, shard);
+        fileShard(0);
+    } catch (...) {
+        for (std::thread& helper : helpers)
+            helper.join();
+        throw;
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+    std::size_t count = 0;
+    std::vector<std::uint64_t> rest;
+    for (unsigned shard = 0; shard < shards; ++shard) {
+        count += filed[shard];
+        rest.insert(rest.end(), left[shard].begin(), left[shard].end());
+    }
+    index.FiledWithin(count);
+    return rest;
 }
 
 // Has the system give the pages of [p, p + bytes) now, in one go, rather
@@ -529,10 +584,14 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         // In the order of the slots they start at, so that the index is
         // written from one end to the other rather than at random; entries
         // of one hash keep their order, so the first of a key stays first.
-        if (sorted && filing.size() >= kWorthSorting && filing.size() <= expected)
-            sortByHash(filing, scratch.get());
-        for (const std::uint64_t f : filing)
-            file(std::uint32_t(f), std::uint32_t(f >> 32));
+        if (sorted && filing.size() >= kWorthSorting && filing.size() <= expected) {
+            const auto same = [&](std::uint32_t a, std::uint32_t b) { return entries[a].key() == entries[b].key(); };
+            for (const std::uint64_t f : fileInShards(filing, scratch.get(), index, same))
+                file(std::uint32_t(f), std::uint32_t(f >> 32));
+        } else {
+            for (const std::uint64_t f : filing)
+                file(std::uint32_t(f), std::uint32_t(f >> 32));
+        }
         closeGaps();
         filing = {};
     };

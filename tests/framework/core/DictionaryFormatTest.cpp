@@ -300,6 +300,11 @@ TEST(ReadingAMap, ALargeFileKeepsTheFirstPlaceAndTheLastValueOfADuplicate)
     EXPECT_EQ(map.Find("k5"), std::optional<CString>("late"));
     EXPECT_EQ(map.Find("k69999"), std::optional<CString>("last"));
     EXPECT_EQ(map.Find("k12345"), std::optional<CString>("v"));
+    // Filed on several threads: none lost where their slots meet.
+    for (int i = 0; i < kTerms; ++i)
+        if (i != 5 && i != 69999) {
+            ASSERT_EQ(map.Find("k" + std::to_string(i)), std::optional<CString>("v")) << i;
+        }
     std::vector<CString> order;
     for (auto it = map.begin(); order.size() < 7; ++it)
         order.push_back((*it).first);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <tuple>
+#include <vector>
 
 #include "core/EntryIndex.h"
 
@@ -63,6 +65,44 @@ TEST(EntryIndex, MatchesAModelThroughInsertsRemovalsAndGrowth)
                 }
         }
     }
+}
+
+TEST(EntryIndex, FilledInRangesOfSlotsLeavesTheRestToFileOneByOne)
+{
+    // The lower range's hashes all start at its last slot; the upper range,
+    // filed first, starts right after it. Entry 10 has the key of entry 5.
+    EntryIndex index;
+    index.Reserve(300);
+    constexpr std::uint32_t kBoundary = 0x80000000u;
+    const std::size_t last = index.HomeSlot(kBoundary);
+    ASSERT_EQ(index.HomeSlot(kBoundary - 1), last - 1);
+    std::vector<std::uint32_t> keys(250), hashes(250);
+    for (std::uint32_t e = 0; e < 250; ++e) {
+        keys[e] = e == 10 ? 5 : e;
+        hashes[e] = e < 150 ? kBoundary - 1 : kBoundary;
+    }
+    auto same = [&](std::uint32_t entry) { return [&, entry](std::uint32_t other) { return keys[other] == keys[entry]; }; };
+    std::size_t filed = 0;
+    std::vector<std::uint32_t> rest;
+    for (const auto& [first, end, limit] : {std::tuple{150u, 250u, std::size_t(-1)}, std::tuple{0u, 150u, last}})
+        for (std::uint32_t e = first; e < end; ++e) {
+            const EntryIndex::Within within = index.InsertWithin(e, hashes[e], limit, same(e));
+            ASSERT_EQ(within, e == 0 || e >= 150 ? EntryIndex::Within::filed : EntryIndex::Within::beyond) << e;
+            if (within == EntryIndex::Within::filed)
+                ++filed;
+            else
+                rest.push_back(e);
+        }
+    index.FiledWithin(filed);
+    for (const std::uint32_t e : rest)
+        if (index.Find(hashes[e], same(e)) == EntryIndex::npos)
+            index.Insert(e, hashes[e]);
+    EXPECT_EQ(index.Size(), 249u);
+    for (std::uint32_t e = 0; e < 250; ++e)
+        EXPECT_EQ(index.Find(hashes[e], same(e)), e == 10 ? 5 : e) << e;
+    // With the first of a key in, a later one is found there.
+    EXPECT_EQ(index.InsertWithin(10, hashes[10], last, same(10)), EntryIndex::Within::beyond);
+    EXPECT_EQ(index.InsertWithin(200, hashes[200], std::size_t(-1), same(200)), EntryIndex::Within::found);
 }
 
 TEST(EntryIndex, AnEmptyIndexFindsNothing)
