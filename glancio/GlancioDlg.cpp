@@ -421,8 +421,11 @@ void CGlancioDlg::ShowPopup(Activation activation)
     const UINT activate = activation == Activation::take ? 0 : SWP_NOACTIVATE;
     // Showing without activation is not enough: some window managers give
     // every newly mapped window the focus (IceWM does). An active popup keeps
-    // the keyboard the user gave it.
-    if (activation == Activation::take || !widget()->isActiveWindow())
+    // the keyboard the user gave it. Under Xwayland the compositor's own
+    // rules decide (sway's no_focus), and sway did not always map the popup
+    // again after a hide while it refused the focus.
+    static const bool underXwayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (activation == Activation::take || (!underXwayland && !widget()->isActiveWindow()))
         SetAcceptsFocus(activation == Activation::take);
     m_bOwnShow = true;
     SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | activate);
