@@ -417,8 +417,6 @@ void CGlancioDlg::OnIconLButtonDown()
 void CGlancioDlg::ShowPopup(Activation activation)
 {
     m_strCount = countText(m_terms.GetCount());
-    const CPoint corner = PopupCorner();
-    const UINT activate = activation == Activation::take ? 0 : SWP_NOACTIVATE;
     // Showing without activation is not enough: some window managers give
     // every newly mapped window the focus (IceWM does). An active popup keeps
     // the keyboard the user gave it. Under Xwayland the compositor's own
@@ -427,9 +425,7 @@ void CGlancioDlg::ShowPopup(Activation activation)
     static const bool underXwayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (activation == Activation::take || (!underXwayland && !widget()->isActiveWindow()))
         SetAcceptsFocus(activation == Activation::take);
-    m_bOwnShow = true;
-    SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | activate);
-    m_bOwnShow = false;
+    ShowAtCorner(activation);
     if (activation == Activation::take)
         SetForegroundWindow();
     m_pressIntoPopup.watch(widget()->windowHandle());
@@ -472,11 +468,18 @@ void CGlancioDlg::WatchShow(Activation activation)
             return;
         m_bOwnShow = true;
         ShowWindow(SW_HIDE);
-        const CPoint corner = PopupCorner();
-        SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0,
-                     SWP_NOSIZE | SWP_SHOWWINDOW | (activation == Activation::take ? 0 : SWP_NOACTIVATE));
         m_bOwnShow = false;
+        ShowAtCorner(activation);
     });
+}
+
+void CGlancioDlg::ShowAtCorner(Activation activation)
+{
+    const CPoint corner = PopupCorner();
+    const UINT activate = activation == Activation::take ? 0 : SWP_NOACTIVATE;
+    m_bOwnShow = true;
+    SetWindowPos(&wndTopMost, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | activate);
+    m_bOwnShow = false;
 }
 
 bool CGlancioDlg::IsOwnWindow(quintptr window)

@@ -109,6 +109,7 @@ protected:
     enum class Activation { take, leave };
     void ShowPopup(Activation activation);
     void WatchShow(Activation activation);
+    void ShowAtCorner(Activation activation);
     // Whether the window manager may give the popup the keyboard focus.
     void SetAcceptsFocus(bool accepts);
     // A press into the popup, or the user picking it in the window manager.

@@ -28,6 +28,20 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name)
     return atom;
 }
 
+// Tells the requestor its conversion is done: in `property`, or refused with XCB_NONE.
+void answer(xcb_connection_t* c, const xcb_selection_request_event_t& request, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(c);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,15 +105,7 @@ int main(int argc, char** argv)
                     else if (secret)
                         xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                             request.target, 8, 6, "secret");
-                    xcb_selection_notify_event_t notify{};
-                    notify.response_type = XCB_SELECTION_NOTIFY;
-                    notify.time = request.time;
-                    notify.requestor = request.requestor;
-                    notify.selection = request.selection;
-                    notify.target = request.target;
-                    notify.property = request.target == targets || secret ? request.property : XCB_NONE;
-                    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-                    xcb_flush(c);
+                    answer(c, request, request.target == targets || secret ? request.property : XCB_NONE);
                 } else {
                     pending = true;
                     due = Clock::now() + std::chrono::milliseconds(delayMs);
@@ -118,15 +124,7 @@ int main(int argc, char** argv)
             const char text[] = "late";
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, request.target, 8,
                 strlen(text), text);
-            xcb_selection_notify_event_t notify{};
-            notify.response_type = XCB_SELECTION_NOTIFY;
-            notify.time = request.time;
-            notify.requestor = request.requestor;
-            notify.selection = request.selection;
-            notify.target = request.target;
-            notify.property = request.property;
-            xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-            xcb_flush(c);
+            answer(c, request, request.property);
             std::printf("answered\n");
             std::fflush(stdout);
         }
