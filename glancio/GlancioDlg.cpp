@@ -419,9 +419,11 @@ void CGlancioDlg::ShowPopup(Activation activation)
     m_strCount = countText(m_terms.GetCount());
     // Showing without activation is not enough: some window managers give
     // every newly mapped window the focus (IceWM does). An active popup keeps
-    // the keyboard the user gave it. Under Xwayland the compositor's own
-    // rules decide (sway's no_focus), and sway did not always map the popup
-    // again after a hide while it refused the focus.
+    // the keyboard the user gave it. Under Xwayland the hint cannot help:
+    // sway focuses every window it maps that its no_focus rule does not name
+    // (the spy's sway rules name the popup), whatever the hint; the hint then
+    // only withholds the X focus: the window typed in loses the keys all the
+    // same, and the popup misses the focus moving on to a Wayland window.
     static const bool underXwayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (activation == Activation::take || (!underXwayland && !widget()->isActiveWindow()))
         SetAcceptsFocus(activation == Activation::take);
