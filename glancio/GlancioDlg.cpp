@@ -103,8 +103,9 @@ bool FileExists(const CString& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A click that brings the focus into a text field selects its whole text, so
-// that what the user types next replaces it.
+// A click or a switch to the window (Alt-Tab) that brings the focus into a
+// text field selects its whole text, so that what the user types next
+// replaces it.
 class SelectAllOnFocusingClick : public QObject {
 public:
     explicit SelectAllOnFocusingClick(QAbstractScrollArea* field) : m_field(field)
@@ -123,6 +124,8 @@ public:
             // manager hands it the focus.
             if (m_pending && m_clickedUnfocused == Click::released)
                 selectAll();
+            else if (reason == Qt::ActiveWindowFocusReason)
+                selectText(); // a click still under way selects again as it ends
             break;
         }
         case QEvent::FocusOut:
@@ -153,6 +156,10 @@ private:
     {
         m_pending = false;
         m_clickedUnfocused = Click::none;
+        selectText();
+    }
+    void selectText()
+    {
         if (auto* text = qobject_cast<QTextEdit*>(m_field))
             text->selectAll();
     }
