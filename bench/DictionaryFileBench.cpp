@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "core/Archive.h"
 #include "core/File.h"
 #include "core/MapStringToString.h"

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "core/MapStringToString.h"
 
 namespace bench {

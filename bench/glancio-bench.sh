@@ -12,9 +12,15 @@
 #  - one add-word write at 1,000,000 terms against writing the same bytes to a
 #    new file (glancio-add-word-write).
 # Usage: bench/glancio-bench.sh [build folder]   (default: build)
+# Before the copies of each size it prints the X round trip of the session: a
+# window manager that frames the popup anew at every show waits for dozens of
+# them (openbox ~70, IceWM ~26 between the spy's map request and the map), so
+# the mapped figures follow it; on a virtual machine it is slowest when the
+# machine is quiet (idle CPUs wake slowly).
 # SKIP_WRITE_BENCH=1 leaves out the write figures; LATENCY_TRACE=1 makes the
-# probe print the clipboard targets the spy asks for; WINDOW_MANAGERS="openbox"
-# runs under one of them only.
+# probe print, for every copy, when the spy asked for the clipboard, when the
+# popup's properties changed, when it was reparented, mapped and repainted;
+# WINDOW_MANAGERS="openbox" runs under one of them only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -121,6 +127,7 @@ run_size() { # n
   "$probe" ready "$(date +%s%N)" "${exact[0]}" >/dev/null
   sleep 2 # Hunspell loads in the background after start
   echo "resident memory idle: $(( $(rss_kb $spy) / 1024 )) MB"
+  "$probe" roundtrip
   echo -n "exact:          "; "$probe" 20 "${exact[@]}" | grep -E 'not shown$|median'
   echo -n "punctuation+case: "; "$probe" 20 "${cased[@]}" | grep -E 'not shown$|median'
   echo -n "stem:           "; "$probe" 20 "${stems[@]}" | grep -E 'not shown$|median'

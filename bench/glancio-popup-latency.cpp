@@ -3,6 +3,7 @@
 //
 //   glancio-popup-latency <count> <word>...
 //   glancio-popup-latency ready <unix time of the spy's start, ns> <word>
+//   glancio-popup-latency roundtrip
 //
 // This program owns the CLIPBOARD selection itself (it is the other process)
 // and serves each word as UTF8_STRING, STRING or TEXT. The clock starts when
@@ -12,8 +13,20 @@
 // so the popup hides, before the next copy. Prints one line per copy, then
 // the median and the worst of both.
 //
+// LATENCY_TRACE=1 also prints, for every copy, what the probe saw happen to
+// the popup after it and when: the spy's requests for the clipboard, each
+// property change of the popup window (the spy's before its map, the window
+// manager's while it manages it), its reparenting, configuring and mapping,
+// and its repaints; and when the copy was made on CLOCK_MONOTONIC, the clock
+// of xtrace --monotonic-timestamps.
+//
 // With "ready" it copies the word every 5 ms from its start until the popup
 // shows, and prints the time from the spy's start to that show.
+//
+// With "roundtrip" it prints how long one X request with a reply takes on
+// this display, back to back and after 2 ms of rest. A window manager that
+// frames the popup anew at every show waits for dozens of them, so the
+// mapped figure follows this one (idle CPUs of a virtual machine wake slowly).
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -35,6 +48,106 @@ xcb_window_t self = 0;
 xcb_atom_t CLIPBOARD, TARGETS, UTF8_STRING, TEXT, WM_NAME_ATOM, NET_WM_NAME, NET_ACTIVE_WINDOW;
 uint8_t damageEvent = 0;
 std::string serving;
+xcb_window_t watched = 0;
+
+// What happened to the popup after a copy, in order, when tracing.
+struct Mark {
+    Clock::time_point at;
+    std::string what;
+    xcb_atom_t atom = XCB_ATOM_NONE;
+};
+const bool tracing = std::getenv("LATENCY_TRACE") != nullptr;
+std::vector<Mark> marks;
+
+void mark(std::string what, xcb_atom_t atom = XCB_ATOM_NONE)
+{
+    if (tracing)
+        marks.push_back({Clock::now(), std::move(what), atom});
+}
+
+// Events on the popup worth a mark; names of atoms are asked for only when
+// the marks are printed, so tracing adds no round trip to a copy.
+void markEvent(int type, const xcb_generic_event_t* e)
+{
+    if (!tracing || !watched)
+        return;
+    switch (type) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        if (p->window == watched)
+            mark(p->state == XCB_PROPERTY_DELETE ? "property deleted" : "property", p->atom);
+        break;
+    }
+    case XCB_REPARENT_NOTIFY:
+        if (reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == watched)
+            mark("reparented");
+        break;
+    case XCB_CONFIGURE_NOTIFY:
+        if (reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window == watched)
+            mark("configured");
+        break;
+    case XCB_MAP_NOTIFY:
+        if (reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == watched)
+            mark("MAPPED");
+        break;
+    case XCB_UNMAP_NOTIFY:
+        if (reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window == watched)
+            mark("unmapped");
+        break;
+    default:
+        if (damageEvent && type == damageEvent + XCB_DAMAGE_NOTIFY)
+            mark("damage");
+    }
+}
+
+std::string atomName(xcb_atom_t a);
+
+// On standard error, which the bench script passes through: one line a mark,
+// a repaint's many damage rectangles in one.
+void printMarks(const char* copyLine, Clock::time_point t0)
+{
+    if (!tracing)
+        return;
+    std::fputs(copyLine, stderr);
+    const auto since = [t0](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - t0).count(); };
+    std::fprintf(stderr, "    copied at %.3f ms on CLOCK_MONOTONIC\n",
+                std::chrono::duration<double, std::milli>(t0.time_since_epoch()).count());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const Mark& m = marks[i];
+        std::size_t rectangles = 1;
+        while (m.what == "damage" && i + 1 < marks.size() && marks[i + 1].what == "damage"
+               && since(marks[i + 1].at) - since(m.at) < 0.1) {
+            ++rectangles;
+            ++i;
+        }
+        if (m.what == "damage")
+            std::fprintf(stderr, "    %7.2f ms  damage (%zu rectangles)\n", since(m.at), rectangles);
+        else
+            std::fprintf(stderr, "    %7.2f ms  %s%s%s\n", since(m.at), m.what.c_str(), m.atom ? " " : "",
+                        m.atom ? atomName(m.atom).c_str() : "");
+    }
+}
+
+// Medians of an X round trip, back to back and each after 2 ms of rest.
+void printRoundTrip()
+{
+    const auto measure = [](int count, long restNs) {
+        std::vector<double> us;
+        for (int i = 0; i < count; ++i) {
+            const timespec rest{0, restNs};
+            if (restNs)
+                nanosleep(&rest, nullptr);
+            const auto start = Clock::now();
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+        std::sort(us.begin(), us.end());
+        return us[us.size() / 2];
+    };
+    const double busy = measure(1000, 0);
+    const double rested = measure(200, 2000000);
+    std::printf("X round trip: median %.0f us back to back, %.0f us after 2 ms of rest\n", busy, rested);
+}
 
 xcb_atom_t atom(const char* name)
 {
@@ -96,8 +209,7 @@ std::string atomName(xcb_atom_t a)
 
 void answer(const xcb_selection_request_event_t* req)
 {
-    if (std::getenv("LATENCY_TRACE"))
-        std::fprintf(stderr, "request %s\n", atomName(req->target).c_str());
+    mark("asked for", req->target);
     xcb_selection_notify_event_t ev{};
     ev.response_type = XCB_SELECTION_NOTIFY;
     ev.time = req->time;
@@ -132,10 +244,12 @@ bool pump(Pred pred, std::chrono::milliseconds deadline)
         }
         const int type = e->response_type & 0x7f;
         bool stop = false;
-        if (type == XCB_SELECTION_REQUEST)
+        if (type == XCB_SELECTION_REQUEST) {
             answer(reinterpret_cast<xcb_selection_request_event_t*>(e));
-        else
+        } else {
+            markEvent(type, e);
             stop = pred(type, e);
+        }
         std::free(e);
         if (stop)
             return true;
@@ -154,9 +268,19 @@ void copy(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <count> <word>...\n", argv[0]);
+    if (argc < 2 || (argc < 3 && std::strcmp(argv[1], "roundtrip") != 0)) {
+        std::fprintf(stderr, "usage: %s <count> <word>... | ready <start ns> <word> | roundtrip\n", argv[0]);
         return 2;
+    }
+    if (std::strcmp(argv[1], "roundtrip") == 0) {
+        c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            std::fprintf(stderr, "no display\n");
+            return 2;
+        }
+        printRoundTrip();
+        xcb_disconnect(c);
+        return 0;
     }
     const bool readyMode = std::strcmp(argv[1], "ready") == 0;
     if (readyMode && argc < 4) {
@@ -235,7 +359,7 @@ int main(int argc, char** argv)
         const xcb_damage_damage_t id = xcb_generate_id(c);
         xcb_damage_create(c, id, popup, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     }
-    const uint32_t mask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const uint32_t mask[] = {uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY) | (tracing ? uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE) : 0u)};
     xcb_change_window_attributes(c, popup, XCB_CW_EVENT_MASK, mask);
     xcb_flush(c);
 
@@ -277,6 +401,8 @@ int main(int argc, char** argv)
     int missed = 0;
     for (int i = 0; i < count; ++i) {
         const std::string& word = words[static_cast<size_t>(i + 1) % words.size()];
+        marks.clear();
+        watched = popup;
         const auto t0 = Clock::now();
         copy(word);
         const bool shown = pump([&](int type, xcb_generic_event_t* e) {
@@ -304,7 +430,12 @@ int main(int argc, char** argv)
         const double paint = std::chrono::duration<double, std::milli>(lastPaint - t0).count();
         ms.push_back(elapsed);
         painted.push_back(paint);
-        std::printf("copy %2d  %-24s mapped %7.2f ms  painted %7.2f ms\n", i + 1, word.c_str(), elapsed, paint);
+        char line[128];
+        std::snprintf(line, sizeof line, "copy %2d  %-24s mapped %7.2f ms  painted %7.2f ms\n", i + 1, word.c_str(),
+                      elapsed, paint);
+        std::fputs(line, stdout);
+        printMarks(line, t0);
+        watched = 0;
         if (!hide()) {
             std::fprintf(stderr, "the popup did not hide\n");
             return 1;

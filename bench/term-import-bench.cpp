@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "TermTransfer.h"
 #include "core/MapStringToString.h"
 

@@ -5,35 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Archive.h"
 #include "core/Exceptions.h"
 
 namespace {
-
-constexpr int kBufferSize = 4096;
-
-// Reads a whole open file into an empty map.
-void readAll(CFile& file, CMapStringToString& terms, CDictionaryFile::ZeroLength zeroLength)
-{
-    if (zeroLength == CDictionaryFile::ZeroLength::emptyDictionary && file.GetLength() == 0)
-        return;
-    CArchive ar(&file, CArchive::load, kBufferSize);
-    terms.Serialize(ar);
-    ar.Close();
-}
-
-void writeAll(CFile& file, CMapStringToString& terms)
-{
-    CArchive ar(&file, CArchive::store, kBufferSize);
-    terms.Serialize(ar);
-    ar.Close();
-    file.Close();
-}
-
-UINT saveFlags(CDictionaryFile::Missing missing)
-{
-    return CFile::modeWrite | CFile::modeSafeSave | (missing == CDictionaryFile::Missing::create ? UINT(CFile::modeCreate) : 0u);
-}
 
 bool sameValue(const std::optional<CString>& a, const std::optional<CString>& b)
 {
@@ -74,7 +48,7 @@ void CDictionaryFile::Load(const CString& path, CMapStringToString& terms, ZeroL
     CMapStringToString loaded(10);
     CFile file(path, CFile::modeRead | CFile::shareExclusive);
     const CFileIdentity identity = file.GetIdentity();
-    readAll(file, loaded, zeroLength);
+    ReadTerms(file, loaded, zeroLength);
     file.Close();
 
     terms = std::move(loaded);
@@ -86,19 +60,19 @@ void CDictionaryFile::Load(const CString& path, CMapStringToString& terms, ZeroL
 
 bool CDictionaryFile::Save(const CString& path, CMapStringToString& terms, Missing missing)
 {
-    CFile file(path, saveFlags(missing));
+    CFile file(path, TermFileSaveFlags(missing));
     const CFileIdentity onDisk = file.GetIdentity();
     const bool merge = !m_path.empty() && path == m_path && onDisk.valid && !(m_identity.valid && onDisk == m_identity);
     if (merge) {
         CMapStringToString theirs(10);
-        readAll(*file.OpenReplacedFile(), theirs, m_zeroLength);
+        ReadTerms(*file.OpenReplacedFile(), theirs, m_zeroLength);
         std::vector<CMapStringToString::KeyChange> pending = applyOwnChanges(terms, theirs);
         terms = std::move(theirs);
         terms.StartChangeRecord(std::move(pending));
         // terms are now this version plus pending changes, even if the write fails.
         m_identity = onDisk;
     }
-    writeAll(file, terms);
+    WriteTerms(file, terms);
 
     // The copies' terms are in the file now (a Save As leaves them to the old one).
     if (path == m_path)
@@ -137,7 +111,7 @@ CDictionaryFile::Followed CDictionaryFile::Follow(CMapStringToString& terms)
                 return m_conflicts.Merge(m_path, terms) ? Followed::taken : Followed::unchanged;
         }
         ReadingVersion();
-        readAll(*file, theirs, m_zeroLength);
+        ReadTerms(*file, theirs, m_zeroLength);
     } catch (const CFileException& e) {
         if (e.m_cause == CFileException::sharingViolation)
             return Followed::busy;
@@ -167,17 +141,4 @@ void CDictionaryFile::Reset(CMapStringToString& terms)
     m_path.clear();
     m_identity = {};
     terms.StopChangeRecord();
-}
-
-void LoadTermFile(const CString& path, CMapStringToString& terms, CDictionaryFile::ZeroLength zeroLength)
-{
-    terms.RemoveAll();
-    CFile file(path, CFile::modeRead | CFile::shareExclusive);
-    readAll(file, terms, zeroLength);
-}
-
-void SaveTermFile(const CString& path, CMapStringToString& terms, CDictionaryFile::Missing missing)
-{
-    CFile file(path, saveFlags(missing));
-    writeAll(file, terms);
 }

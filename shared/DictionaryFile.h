@@ -37,18 +37,15 @@
 // overwritten by a Save to the same path: Save re-reads it first and fails
 // the same way.
 #include "SyncConflictCopies.h"
+#include "TermFile.h"
 #include "core/File.h"
 #include "core/MapStringToString.h"
 #include "core/String.h"
 
 class CDictionaryFile {
 public:
-    // How Load treats a file of zero bytes: the editor's framework opens it
-    // as an empty dictionary; the spy's reader meets it like a damaged file.
-    enum class ZeroLength { emptyDictionary, damaged };
-    // What Save does when the file does not exist: the editor creates it,
-    // the spy writes only into a file that exists.
-    enum class Missing { create, fail };
+    using ZeroLength = TermFileZeroLength;
+    using Missing = TermFileMissing;
 
     CDictionaryFile() = default;
     virtual ~CDictionaryFile() = default;
@@ -101,10 +98,3 @@ private:
     SyncConflictCopies m_conflicts;
     ZeroLength m_zeroLength = ZeroLength::emptyDictionary;
 };
-
-// The whole file in one go, without remembering anything: an exclusive open
-// and a 4096-byte archive buffer; SaveTermFile saves safely.
-void LoadTermFile(const CString& path, CMapStringToString& terms,
-                  CDictionaryFile::ZeroLength zeroLength = CDictionaryFile::ZeroLength::emptyDictionary);
-void SaveTermFile(const CString& path, CMapStringToString& terms,
-                  CDictionaryFile::Missing missing = CDictionaryFile::Missing::create);

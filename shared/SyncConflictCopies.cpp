@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 
 std::vector<CString> SyncConflictCopies::Find(const CString& path)
 {
@@ -48,7 +48,7 @@ bool SyncConflictCopies::Merge(const CString& path, CMapStringToString& terms)
             continue;
         CMapStringToString theirs(10);
         try {
-            LoadTermFile(copy, theirs, CDictionaryFile::ZeroLength::damaged);
+            LoadTermFile(copy, theirs, TermFileZeroLength::damaged);
         } catch (const std::exception&) {
             m_seen.push_back(copy); // not a dictionary this program can read: left as it is
             continue;

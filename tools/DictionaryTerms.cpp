@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "core/CommandLine.h"
 #include "core/Exceptions.h"
 #include "core/MapStringToString.h"

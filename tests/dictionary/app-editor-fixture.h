@@ -16,9 +16,9 @@
 
 #include "DictionaryApp.h"
 #include "DictionaryDoc.h"
-#include "DictionaryFile.h"
 #include "DictionarySrchView.h"
 #include "MainFrame.h"
+#include "TermFile.h"
 #include "TestEnvironment.h"
 #include "platform/dummy/DummyClipboard.h"
 #include "platform/dummy/DummyLockKeys.h"

@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "TestFiles.h"
 
 namespace {

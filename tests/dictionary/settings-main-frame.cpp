@@ -11,11 +11,11 @@
 #include <QWidget>
 
 #include "DictionaryApp.h"
-#include "DictionaryFile.h"
 #include "DictionarySrchView.h"
 #include "MainFrame.h"
 #include "MessageBoxRecorder.h"
 #include "RegistrySettings.h"
+#include "TermFile.h"
 #include "TestEnvironment.h"
 #include "platform/dummy/DummyClipboard.h"
 #include "platform/dummy/DummyLockKeys.h"

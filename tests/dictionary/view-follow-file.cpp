@@ -14,8 +14,8 @@
 #include <QTimer>
 
 #include "DictionaryDoc.h"
-#include "DictionaryFile.h"
 #include "DictionarySrchView.h"
+#include "TermFile.h"
 #include "docview/FrameWnd.h"
 #include "view-TestSettings.h"
 #include "window/CommandIds.h"

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "core/MapStringToString.h"
 
 namespace e2e {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "DictionaryFile.h"
-#include "core/MapStringToString.h"
+#include "TermFile.h"
 #include "TestEnvironment.h"
+#include "core/MapStringToString.h"
 #include "editor-EditorFixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "TestEnvironment.h"
 #include "core/MapStringToString.h"
 #include "editor-EditorFixture.h"

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "core/MapStringToString.h"
 
 namespace e2e {

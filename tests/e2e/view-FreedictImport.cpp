@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "core/MapStringToString.h"
 
 namespace view_e2e {

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "DictionaryFile.h"
 #include "RegistrySettings.h"
+#include "TermFile.h"
 #include "TestEnvironment.h"
 #include "core/MapStringToString.h"
 #include "window/ResourcePath.h"

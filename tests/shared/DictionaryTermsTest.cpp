@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "DictionaryFile.h"
+#include "TermFile.h"
 #include "core/MapStringToString.h"
 
 namespace {
