@@ -103,8 +103,9 @@ bool FileExists(const CString& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A click that brings the focus into a text field selects its whole text, so
-// that what the user types next replaces it.
+// A click or a switch to the window (Alt-Tab) that brings the focus into a
+// text field selects its whole text, so that what the user types next
+// replaces it.
 class SelectAllOnFocusingClick : public QObject {
 public:
     explicit SelectAllOnFocusingClick(QAbstractScrollArea* field) : m_field(field)
@@ -123,6 +124,8 @@ public:
             // manager hands it the focus.
             if (m_pending && m_clickedUnfocused == Click::released)
                 selectAll();
+            else if (reason == Qt::ActiveWindowFocusReason)
+                selectText(); // a click still under way selects again as it ends
             break;
         }
         case QEvent::FocusOut:
@@ -153,6 +156,10 @@ private:
     {
         m_pending = false;
         m_clickedUnfocused = Click::none;
+        selectText();
+    }
+    void selectText()
+    {
         if (auto* text = qobject_cast<QTextEdit*>(m_field))
             text->selectAll();
     }
@@ -419,9 +426,11 @@ void CGlancioDlg::ShowPopup(Activation activation)
     m_strCount = countText(m_terms.GetCount());
     // Showing without activation is not enough: some window managers give
     // every newly mapped window the focus (IceWM does). An active popup keeps
-    // the keyboard the user gave it. Under Xwayland the compositor's own
-    // rules decide (sway's no_focus), and sway did not always map the popup
-    // again after a hide while it refused the focus.
+    // the keyboard the user gave it. Under Xwayland the hint cannot help:
+    // sway focuses every window it maps that its no_focus rule does not name
+    // (the spy's sway rules name the popup), whatever the hint; the hint then
+    // only withholds the X focus: the window typed in loses the keys all the
+    // same, and the popup misses the focus moving on to a Wayland window.
     static const bool underXwayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (activation == Activation::take || (!underXwayland && !widget()->isActiveWindow()))
         SetAcceptsFocus(activation == Activation::take);

@@ -97,6 +97,25 @@ TEST_P(GlancioFocus, AClickIntoTheTranslationSelectsItSoTypingReplacesIt)
     EXPECT_EQ(typedText(), QString()) << "nothing reached the other window";
 }
 
+TEST_P(GlancioFocus, AKeyboardSwitchToThePopupGivesItTheKeyboard)
+{
+    startSession(GetParam());
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("cat");
+    ASSERT_EQ(x.focusedWindow(), typingWindow);
+    // The window manager's own switcher (openbox's NextWindow, IceWM's
+    // QuickSwitch): the popup, mapped without the focus, is next after the
+    // focused window in its order. Any other window would have hidden it.
+    const QString popup = popupWindow();
+    x.key(QStringLiteral("alt+Tab"));
+    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == popup; })) << "Alt-Tab gives the popup the keyboard";
+    // The translation field has the keyboard, its text selected as after a click.
+    x.type(QStringLiteral("kitty"));
+    clickIntoPopup(PopupPart::addButton);
+    EXPECT_TRUE(waitFor([&] { return fileTerms() == Terms{{"Apple", "яблоко"}, {"Cat", "kitty"}}; })) << fileTerms()["Cat"];
+    EXPECT_EQ(typedText(), QString()) << "nothing reached the other window";
+}
+
 TEST_F(GlancioReading, AShowTheWindowManagerDropsIsMadeAgain)
 {
     // A window manager still withdrawing the popup from a hide a moment ago

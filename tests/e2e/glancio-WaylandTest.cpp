@@ -261,5 +261,60 @@ TEST_F(GlancioWaylandWithSwayRules, ThePopupKeepsItsCornerAndNeverTakesTheKeyboa
     EXPECT_EQ(sway->focusedTitle(), QStringLiteral("wayland-copier")) << "the reader's window keeps the keyboard";
 }
 
+// sway focuses every window it maps unless its no_focus rule names it,
+// whatever the window's input hint: with the spy's rules, a copy's popup
+// leaves the keyboard with the window the user types in, an X11 one or a
+// native Wayland one.
+class GlancioWaylandTyping : public GlancioWaylandWithSwayRules, public testing::WithParamInterface<const char*> {
+protected:
+    // The typing window of the e2e tests on the Qt platform given (xcb, wayland), focused.
+    void startTypingWindow(const QString& platform)
+    {
+        QProcessEnvironment env = sway->environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        typing = sway->start(QStringLiteral(TYPING_WINDOW_PROGRAM), {}, env);
+        ASSERT_TRUE(sway->waitForWindow(QStringLiteral("typing window")));
+        ASSERT_TRUE(waitFor([&] {
+            return sway->command(QStringLiteral("[title=\"typing window\"] focus")) &&
+                   sway->focusedTitle() == QLatin1String("typing window");
+        }));
+    }
+    QString typedText()
+    {
+        const QStringList lines = QString::fromUtf8(typing->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!lines.isEmpty())
+            typed = lines.last();
+        return typed;
+    }
+
+    QProcess* typing = nullptr;
+    QString typed;
+};
+
+TEST_P(GlancioWaylandTyping, ACopysPopupLeavesTheKeyboardWithTheWindowTypedIn)
+{
+    const QString platform = QLatin1String(GetParam());
+    startSpy();
+    startTypingWindow(platform);
+    if (platform == QLatin1String("xcb"))
+        x11Copy("Apple");
+    else
+        waylandCopy("Apple");
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    ASSERT_TRUE(sway->waitForWindow(QStringLiteral("Glancio Book")));
+    EXPECT_EQ(sway->focusedTitle(), QStringLiteral("typing window")) << "the popup did not take the keyboard";
+
+    // Space and Enter would have pressed the popup's button and ended the spy.
+    sway->run(QStringLiteral("wtype"), {QStringLiteral("see you"), QStringLiteral("-k"), QStringLiteral("Return"), QStringLiteral(" later")});
+    EXPECT_TRUE(waitFor([&] { return typedText() == QStringLiteral("see you later"); })) << typedText().toStdString();
+    EXPECT_TRUE(popupVisible());
+    EXPECT_EQ(spy->state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusedWindows, GlancioWaylandTyping, testing::Values("xcb", "wayland"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "xcb" ? "X11" : "Wayland";
+                         });
+
 } // namespace
 } // namespace e2e
