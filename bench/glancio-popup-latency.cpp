@@ -11,7 +11,8 @@
 // "painted" the popup's last repaint (its last DAMAGE report before 100 ms
 // without one). Then it asks the window manager to activate its own window,
 // so the popup hides, before the next copy. Prints one line per copy, then
-// the median and the worst of both.
+// the median and the worst of both, and the median time from the map to the
+// last repaint (the spy's own share once the window manager has mapped it).
 //
 // LATENCY_TRACE=1 also prints, for every copy, what the probe saw happen to
 // the popup after it and when: the spy's requests for the clipboard, each
@@ -397,7 +398,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> ms, painted;
+    // The map is the window manager's; what follows it, up to the last
+    // repaint, is the spy's own.
+    std::vector<double> ms, painted, paintedAfterMap;
     int missed = 0;
     for (int i = 0; i < count; ++i) {
         const std::string& word = words[static_cast<size_t>(i + 1) % words.size()];
@@ -430,6 +433,7 @@ int main(int argc, char** argv)
         const double paint = std::chrono::duration<double, std::milli>(lastPaint - t0).count();
         ms.push_back(elapsed);
         painted.push_back(paint);
+        paintedAfterMap.push_back(paint - elapsed);
         char line[128];
         std::snprintf(line, sizeof line, "copy %2d  %-24s mapped %7.2f ms  painted %7.2f ms\n", i + 1, word.c_str(),
                       elapsed, paint);
@@ -447,8 +451,11 @@ int main(int argc, char** argv)
     }
     std::sort(ms.begin(), ms.end());
     std::sort(painted.begin(), painted.end());
-    std::printf("mapped median %.2f ms, worst %.2f ms; painted median %.2f ms, worst %.2f ms over %zu copies (%d not shown)\n",
-                ms[ms.size() / 2], ms.back(), painted[painted.size() / 2], painted.back(), ms.size(), missed);
+    std::sort(paintedAfterMap.begin(), paintedAfterMap.end());
+    std::printf("mapped median %.2f ms, worst %.2f ms; painted median %.2f ms, worst %.2f ms over %zu copies (%d not shown);"
+                " painted after the map median %.2f ms\n",
+                ms[ms.size() / 2], ms.back(), painted[painted.size() / 2], painted.back(), ms.size(), missed,
+                paintedAfterMap[paintedAfterMap.size() / 2]);
     xcb_disconnect(c);
     return 0;
 }

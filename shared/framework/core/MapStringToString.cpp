@@ -261,69 +261,112 @@ std::uint32_t hashOf(Stored key)
 // Sets of this size or more are sorted before filing; smaller ones' slots fit a cache.
 constexpr std::size_t kWorthSorting = 1 << 16;
 
-// Files hash << 32 | entry values into index on several threads, each taking
-// the values of a range of top hash bytes: sorted by the next byte (stably,
-// so entries of one hash keep their order and the first of a key stays
-// first), they are written to its own slots from one end to the other.
-// Returns, in their order, the values that met an entry of the same key or
-// whose probe would have left their thread's slots, for the caller to file
-// one by one. scratch has room for as many values.
-template <class Same>
-std::vector<std::uint64_t> fileInShards(std::vector<std::uint64_t>& values, std::uint64_t* scratch, EntryIndex& index,
-                                        Same same)
+// Runs work(part) for every part in [0, parts), each on a thread of its own
+// (this one takes part 0); once all have ended, rethrows the first failure.
+template <class Work>
+void onThreads(unsigned parts, Work work)
 {
-    std::size_t start[257] = {};
-    for (const std::uint64_t v : values)
-        ++start[(v >> 56) + 1];
-    for (std::size_t i = 1; i < 257; ++i)
-        start[i] += start[i - 1];
-    {
-        std::size_t at[256];
-        std::copy(start, start + 256, at);
-        for (const std::uint64_t v : values)
-            scratch[at[v >> 56]++] = v;
-    }
-    const unsigned shards = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::vector<std::uint64_t>> left(shards);
-    std::vector<std::size_t> filed(shards, 0);
-    auto fileShard = [&](unsigned shard) {
-        const unsigned firstByte = 256 * shard / shards;
-        const unsigned endByte = 256 * (shard + 1) / shards;
-        // The next shard's hashes start at this slot or later.
-        const std::size_t last = endByte == 256 ? std::numeric_limits<std::size_t>::max()
-                                                : index.HomeSlot(std::uint32_t(endByte) << 24);
-        for (unsigned b = firstByte; b < endByte; ++b) {
-            std::size_t at[257] = {};
-            for (std::size_t i = start[b]; i < start[b + 1]; ++i)
-                ++at[((scratch[i] >> 48) & 0xFF) + 1];
-            at[0] = start[b];
-            for (std::size_t i = 1; i < 257; ++i)
-                at[i] += at[i - 1];
-            for (std::size_t i = start[b]; i < start[b + 1]; ++i)
-                values[at[(scratch[i] >> 48) & 0xFF]++] = scratch[i];
-        }
-        for (std::size_t i = start[firstByte]; i < start[endByte]; ++i) {
-            const std::uint64_t v = values[i];
-            const auto entry = std::uint32_t(v);
-            const auto sameKey = [&](std::uint32_t other) { return same(other, entry); };
-            if (index.InsertWithin(entry, std::uint32_t(v >> 32), last, sameKey) == EntryIndex::Within::filed)
-                ++filed[shard];
-            else
-                left[shard].push_back(v);
+    std::vector<std::exception_ptr> failed(parts);
+    auto run = [&](unsigned part) {
+        try {
+            work(part);
+        } catch (...) {
+            failed[part] = std::current_exception();
         }
     };
     std::vector<std::thread> helpers;
     try {
-        for (unsigned shard = 1; shard < shards; ++shard)
-            helpers.emplace_back(fileShard, shard);
-        fileShard(0);
+        for (unsigned part = 1; part < parts; ++part)
+            helpers.emplace_back(run, part);
     } catch (...) {
         for (std::thread& helper : helpers)
             helper.join();
         throw;
     }
+    run(0);
     for (std::thread& helper : helpers)
         helper.join();
+    for (const std::exception_ptr& failure : failed)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// Files every entry into the empty index on several threads. Each thread
+// hashes a run of the entries into values (hash << 32 | entry) and counts
+// them by the hash's top byte; then each moves its run's values into
+// scratch, grouped by top byte in entry order; then each takes the values
+// of a range of top bytes, sorts them by the next byte (stably, so entries
+// of one hash keep their order and the first of a key stays first) and
+// writes them to its own slots from one end to the other. Returns, in their
+// order, the values that met an entry of the same key or whose probe would
+// have left their thread's slots, for the caller to file one by one.
+// values and scratch have room for every entry.
+template <class Same>
+std::vector<std::uint64_t> fileInShards(const Entries& entries, std::uint64_t* values, std::uint64_t* scratch,
+                                        EntryIndex& index, Same same)
+{
+    const unsigned shards = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::size_t n = entries.size();
+    // A run of the entries: a shard's share.
+    auto run = [&](unsigned shard) { return std::pair(n * shard / shards, n * (shard + 1) / shards); };
+    // Each run's values by top byte; then where its first of each goes in scratch.
+    std::vector<std::array<std::size_t, 256>> at(shards);
+    onThreads(shards, [&](unsigned shard) {
+        auto& count = at[shard];
+        count.fill(0);
+        const auto [first, last] = run(shard);
+        for (std::size_t e = first; e < last; ++e) {
+            const std::uint64_t v = std::uint64_t(hashOf(entries[e].key())) << 32 | e;
+            values[e] = v;
+            ++count[v >> 56];
+        }
+    });
+    std::size_t start[257];
+    std::size_t placed = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        start[b] = placed;
+        for (auto& runAt : at)
+            placed += std::exchange(runAt[b], placed);
+    }
+    start[256] = placed;
+    onThreads(shards, [&](unsigned shard) {
+        auto& runAt = at[shard];
+        const auto [first, last] = run(shard);
+        for (std::size_t e = first; e < last; ++e)
+            scratch[runAt[values[e] >> 56]++] = values[e];
+    });
+
+    std::vector<std::vector<std::uint64_t>> left(shards);
+    std::vector<std::size_t> filed(shards, 0);
+    onThreads(shards, [&](unsigned shard) {
+        const unsigned firstByte = 256 * shard / shards;
+        const unsigned endByte = 256 * (shard + 1) / shards;
+        // The next shard's hashes start at this slot or later.
+        const std::size_t end = endByte == 256 ? std::numeric_limits<std::size_t>::max()
+                                               : index.HomeSlot(std::uint32_t(endByte) << 24);
+        for (unsigned b = firstByte; b < endByte; ++b) {
+            std::size_t next[257] = {};
+            for (std::size_t i = start[b]; i < start[b + 1]; ++i)
+                ++next[((scratch[i] >> 48) & 0xFF) + 1];
+            next[0] = start[b];
+            for (std::size_t i = 1; i < 257; ++i)
+                next[i] += next[i - 1];
+            for (std::size_t i = start[b]; i < start[b + 1]; ++i)
+                values[next[(scratch[i] >> 48) & 0xFF]++] = scratch[i];
+        }
+        // Counted here, not in filed: the shards' counts share a cache line.
+        std::size_t filedHere = 0;
+        for (std::size_t i = start[firstByte]; i < start[endByte]; ++i) {
+            const std::uint64_t v = values[i];
+            const auto entry = std::uint32_t(v);
+            const auto sameKey = [&](std::uint32_t other) { return same(other, entry); };
+            if (index.InsertWithin(entry, std::uint32_t(v >> 32), end, sameKey) == EntryIndex::Within::filed)
+                ++filedHere;
+            else
+                left[shard].push_back(v);
+        }
+        filed[shard] = filedHere;
+    });
     std::size_t count = 0;
     std::vector<std::uint64_t> rest;
     for (unsigned shard = 0; shard < shards; ++shard) {
@@ -525,11 +568,10 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         entries[entry].image = nullptr;
         duplicates = true;
     };
-    // Each entry's hash (high half) and number, filed once all are read.
+    // Entries are filed once all are read (or as many as expected).
     const std::size_t expected = entries.capacity();
-    std::vector<std::uint64_t> filing;
-    filing.reserve(expected);
     const bool sorted = expected >= kWorthSorting;
+    const std::unique_ptr<std::uint64_t[]> values(sorted ? new std::uint64_t[expected] : nullptr);
     const std::unique_ptr<std::uint64_t[]> scratch(sorted ? new std::uint64_t[expected] : nullptr);
     // For a large map the index and the pages that the read will write are
     // made on a thread of their own meanwhile: their page faults cost as much
@@ -544,7 +586,7 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         helper = std::thread([this, expected, surely, &helperFailed,
                               pages = std::array<std::pair<const void*, std::size_t>, 3>{
                                   {{entries.data(), surely * sizeof(Node)},
-                                   {filing.data(), surely * sizeof(std::uint64_t)},
+                                   {values.get(), surely * sizeof(std::uint64_t)},
                                    {scratch.get(), surely * sizeof(std::uint64_t)}}}] {
             try {
                 index.Reserve(expected);
@@ -578,22 +620,21 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         duplicates = false;
     };
 
-    // Files the entries in filing and empties it.
+    // Files the entries read so far, none of which is filed yet.
     auto fileAll = [&] {
         joinHelper();
         // In the order of the slots they start at, so that the index is
         // written from one end to the other rather than at random; entries
         // of one hash keep their order, so the first of a key stays first.
-        if (sorted && filing.size() >= kWorthSorting && filing.size() <= expected) {
+        if (sorted && entries.size() >= kWorthSorting && entries.size() <= expected) {
             const auto same = [&](std::uint32_t a, std::uint32_t b) { return entries[a].key() == entries[b].key(); };
-            for (const std::uint64_t f : fileInShards(filing, scratch.get(), index, same))
+            for (const std::uint64_t f : fileInShards(entries, values.get(), scratch.get(), index, same))
                 file(std::uint32_t(f), std::uint32_t(f >> 32));
         } else {
-            for (const std::uint64_t f : filing)
-                file(std::uint32_t(f), std::uint32_t(f >> 32));
+            for (std::uint32_t e = 0; e < entries.size(); ++e)
+                file(e, hashOf(entries[e].key()));
         }
         closeGaps();
-        filing = {};
     };
     bool filingAtOnce = false;
 
@@ -674,16 +715,16 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
                 }
                 continue;
             }
-            filing.push_back(std::uint64_t(hashOf(node.key())) << 32 | entry);
             // More pairs than the bytes promised (by 8 bytes a pair): tiny or
             // repeated ones, as in a damaged file. Those read so far are filed,
             // the rest one by one, so repeated pairs take no memory.
-            if (filing.size() == expected && left > 1) {
+            if (entries.size() == expected && left > 1) {
                 fileAll();
                 filingAtOnce = true;
             }
         }
-        fileAll();
+        if (!filingAtOnce)
+            fileAll();
     } catch (...) {
         // What was read before the failure stays a whole map, as a read pair
         // by pair leaves it. Filing cannot meet the end of the file; should it
