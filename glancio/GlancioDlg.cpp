@@ -329,7 +329,9 @@ BOOL CGlancioDlg::OnInitDialog()
                                     [this](quintptr window) { OnDesktopButtonPress(window); });
     QObject::connect(&m_focusOffers, &platform::FocusOffers::offered, widget(), [this] { OnFocusChosen(); });
     m_activeWindowWatch = QObject::connect(&desktop, &platform::DesktopActivity::activeWindowChanged, widget(),
-                                           [this](quintptr window) { OnActiveWindowChanged(window); });
+                                           [this](quintptr window, std::chrono::steady_clock::time_point changedAt) {
+                                               OnActiveWindowChanged(window, changedAt);
+                                           });
     // The modal run is the program's only loop, but it must not shut out the
     // tray icon: its clicks and menu work while the popup is up.
     widget()->setWindowModality(Qt::NonModal);
@@ -434,6 +436,7 @@ void CGlancioDlg::ShowPopup(Activation activation)
     static const bool underXwayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (activation == Activation::take || (!underXwayland && !widget()->isActiveWindow()))
         SetAcceptsFocus(activation == Activation::take);
+    m_shownAt = std::chrono::steady_clock::now();
     ShowAtCorner(activation);
     if (activation == Activation::take)
         SetForegroundWindow();
@@ -507,8 +510,12 @@ void CGlancioDlg::OnDesktopButtonPress(quintptr window)
         ShowWindow(SW_HIDE);
 }
 
-void CGlancioDlg::OnActiveWindowChanged(quintptr window)
+void CGlancioDlg::OnActiveWindowChanged(quintptr window, std::chrono::steady_clock::time_point changedAt)
 {
+    // A focus move is reported once it has settled: one made before this
+    // show, told only now, is not the user leaving this popup.
+    if (changedAt < m_shownAt)
+        return;
     if (IsWindowVisible() && !IsOwnWindow(window))
         ShowWindow(SW_HIDE);
 }

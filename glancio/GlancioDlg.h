@@ -7,6 +7,7 @@
 // Through its tray-icon base it owns the notification-area icon and menu.
 #include <QMetaObject>
 
+#include <chrono>
 #include <memory>
 
 #include "DictionaryFile.h"
@@ -117,7 +118,7 @@ protected:
     // Until it is activated, a popup shown by a lookup hides on a click
     // outside it or when another window becomes active.
     void OnDesktopButtonPress(quintptr window);
-    void OnActiveWindowChanged(quintptr window);
+    void OnActiveWindowChanged(quintptr window, std::chrono::steady_clock::time_point changedAt);
     static bool IsOwnWindow(quintptr window);
 
     CHoverBitmapButton m_btnAdd;
@@ -131,6 +132,7 @@ protected:
     // Set while the spy shows the popup itself: only the modal run's show is undone.
     bool m_bOwnShow = false;
     unsigned m_showCount = 0; // the shows so far: only the last one is watched
+    std::chrono::steady_clock::time_point m_shownAt; // the last show's
     BOOL m_bAddWordMode = FALSE;
     CBrush m_brBackground;
     CBitmap m_bmpBackground;

@@ -405,6 +405,25 @@ TEST_F(GlancioDlgTest, ALookupShowsWithoutActivatingAndHidesOnAPressOrActivation
     });
 }
 
+TEST_F(GlancioDlgTest, AnActivityChangeMadeBeforeTheShowAndToldAfterItLeavesThePopupUp)
+{
+    run([&] {
+        // The focus left for no window just before the copy; the move is told
+        // once it has settled, after the popup is up.
+        const auto beforeCopy = std::chrono::steady_clock::now();
+        fake.clipboard.InjectText(QStringLiteral("apple"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visible(); }, 2000));
+        const quintptr other = probe.window()->winId() + 1;
+        for (const quintptr window : {quintptr(0), other}) {
+            fake.desktop.InjectActiveWindow(window, beforeCopy);
+            EXPECT_TRUE(visible()) << "a change before the show, to window " << window;
+        }
+
+        fake.desktop.InjectActiveWindow(0, std::chrono::steady_clock::now());
+        EXPECT_FALSE(visible()) << "a move after the show hides it";
+    });
+}
+
 TEST_F(GlancioDlgTest, TheCornerKeepsTheWholeBookAboveTheWorkAreasBottom)
 {
     fake.frame.SetCaptionHeight(27);

@@ -10,6 +10,7 @@
 // Windows are the desktop's window ids (QWindow::winId() for our own).
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 
 namespace platform {
@@ -33,8 +34,10 @@ signals:
     void buttonPressed(quintptr window);
     // Another window became active, or the keyboard focus went to no window
     // at all and stayed there (window 0), as when a window of another display
-    // server takes it.
-    void activeWindowChanged(quintptr window);
+    // server takes it. A change may be reported some time after it happened
+    // (the focus must stay on no window first): changedAt says when it did,
+    // so that a listener can tell a change older than what it did since.
+    void activeWindowChanged(quintptr window, std::chrono::steady_clock::time_point changedAt);
 
 protected:
     // Backend hook: begin watching; called once, on the first connection.

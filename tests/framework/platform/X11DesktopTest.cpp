@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -106,10 +107,19 @@ TEST_F(X11DesktopTest, ActiveWindowChangesAndFocusOnNoWindowArrive)
     // The focus leaves the X windows, as for a window of another display server.
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, other, XCB_CURRENT_TIME);
     xcb_aux_sync();
+    std::chrono::steady_clock::time_point reportedAt;
+    QObject::connect(activity.get(), &DesktopActivity::activeWindowChanged, activity.get(),
+                     [&] { reportedAt = std::chrono::steady_clock::now(); });
+    const auto beforeMove = std::chrono::steady_clock::now();
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
     xcb_aux_sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() >= 2; }, 5000));
     EXPECT_EQ(changes.last().at(0).value<quintptr>(), 0u);
+    // Told once the focus has stayed on no window, with the time of the move
+    // itself: a listener can tell a move older than what it did meanwhile.
+    const auto changedAt = changes.last().at(1).value<std::chrono::steady_clock::time_point>();
+    EXPECT_GE(changedAt, beforeMove);
+    EXPECT_GE(reportedAt - changedAt, std::chrono::milliseconds(50)) << "the report came before the focus settled";
 }
 
 TEST_F(X11DesktopTest, CaptionHeightIsWhatTheWindowManagerTells)

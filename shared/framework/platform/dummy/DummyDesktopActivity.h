@@ -9,7 +9,11 @@ class DummyDesktopActivity : public DesktopActivity {
     Q_OBJECT
 public:
     void InjectButtonPress(quintptr window) { emit buttonPressed(window); }
-    void InjectActiveWindow(quintptr window) { emit activeWindowChanged(window); }
+    void InjectActiveWindow(quintptr window,
+                            std::chrono::steady_clock::time_point changedAt = std::chrono::steady_clock::now())
+    {
+        emit activeWindowChanged(window, changedAt);
+    }
 };
 
 } // namespace platform

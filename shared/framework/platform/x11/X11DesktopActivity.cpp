@@ -29,7 +29,7 @@ X11DesktopActivity::X11DesktopActivity(std::shared_ptr<Connection> connection, u
     m_focusSettles.setInterval(FocusSettleMs);
     connect(&m_focusSettles, &QTimer::timeout, this, [this] {
         if (focusOnNoWindow())
-            emit activeWindowChanged(0);
+            emit activeWindowChanged(0, m_focusMovedAt);
     });
 }
 
@@ -78,7 +78,7 @@ void X11DesktopActivity::onEvent(const xcb_generic_event_t& event)
         // two windows, not a window of its own.
         if (notify.window == m_connection->root() && notify.atom == m_activeWindow)
             if (const xcb_window_t window = activeWindow())
-                emit activeWindowChanged(window);
+                emit activeWindowChanged(window, std::chrono::steady_clock::now());
         return;
     }
     case XCB_FOCUS_IN:
@@ -86,8 +86,10 @@ void X11DesktopActivity::onEvent(const xcb_generic_event_t& event)
         const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
         // Window managers pass the focus through no window on its way from
         // one window to the next: only focus that stays there counts.
-        if (focus.event == m_connection->root())
+        if (focus.event == m_connection->root()) {
+            m_focusMovedAt = std::chrono::steady_clock::now();
             m_focusSettles.start();
+        }
         return;
     }
     default:

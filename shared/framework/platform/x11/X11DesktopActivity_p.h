@@ -37,6 +37,7 @@ private:
     xcb_atom_t m_activeWindow = 0;
     static constexpr int FocusSettleMs = 100;
     QTimer m_focusSettles;
+    std::chrono::steady_clock::time_point m_focusMovedAt; // the move that is settling
 };
 
 } // namespace platform::x11
