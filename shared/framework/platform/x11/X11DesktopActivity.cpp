@@ -25,11 +25,12 @@ std::unique_ptr<X11DesktopActivity> X11DesktopActivity::create(std::shared_ptr<C
 }
 
 X11DesktopActivity::X11DesktopActivity(std::shared_ptr<Connection> connection, uint8_t inputOpcode)
-    : m_connection(std::move(connection)), m_inputOpcode(inputOpcode)
+    : m_connection(std::move(connection)), m_inputOpcode(inputOpcode), m_focusSettles(new QTimer(this))
 {
-    m_focusSettles.setSingleShot(true);
-    m_focusSettles.setInterval(FocusSettleMs);
-    connect(&m_focusSettles, &QTimer::timeout, this, [this] {
+    m_focusSettles->setObjectName(QStringLiteral("focusSettles"));
+    m_focusSettles->setSingleShot(true);
+    m_focusSettles->setInterval(FocusSettleMs);
+    connect(m_focusSettles, &QTimer::timeout, this, [this] {
         if (focusOnNoWindow())
             emit activeWindowChanged(0, m_focusMovedAt);
     });
@@ -78,7 +79,7 @@ void X11DesktopActivity::StartWatching()
 void X11DesktopActivity::focusMoved()
 {
     m_focusMovedAt = std::chrono::steady_clock::now();
-    m_focusSettles.start();
+    m_focusSettles->start();
 }
 
 void X11DesktopActivity::onEvent(const xcb_generic_event_t& event)

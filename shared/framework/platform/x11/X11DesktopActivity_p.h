@@ -48,7 +48,8 @@ private:
     int m_handler = 0;
     xcb_atom_t m_activeWindow = 0;
     static constexpr int FocusSettleMs = 100;
-    QTimer m_focusSettles;
+    // A child named "focusSettles": tests wait for it to have fired.
+    QTimer* m_focusSettles;
     std::chrono::steady_clock::time_point m_focusMovedAt; // the move that is settling
     std::unique_ptr<wayland::ToplevelActivationWatch> m_toplevels;
 };
