@@ -12,6 +12,9 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 #include <cstdio>
+#include <future>
+
+#include <fontconfig/fontconfig.h>
 
 // A user's first start creates what an installation leaves to each user,
 // before the store looks for it.
@@ -61,5 +64,8 @@ int main(int argc, char** argv)
     theApp.m_startRequests = line.options;
     // The dictionary is read while the window system starts.
     theApp.StartLoadingTerms();
+    // fontconfig reads its configuration and font caches meanwhile too, so
+    // that Qt's font database, made for the popup, finds them read.
+    const auto fontConfiguration = std::async(std::launch::async, FcInit);
     return AfxWinMain(argv[0], {});
 }

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n
   libabsl-dev libicu-dev libxcb1-dev libxcb-xkb-dev libxcb-xfixes0-dev libx11-dev libgl-dev
   libhunspell-dev hunspell-en-us libxcb-xinput-dev libxcb-damage0-dev
+  libfontconfig-dev
   libwayland-dev libwayland-bin
   zlib1g-dev
   # tests, fuzzing, benchmarks
