@@ -1,8 +1,5 @@
 #include "platform/wayland/ToplevelActivationWatch_p.h"
 
-#include <QSocketNotifier>
-#include <cerrno>
-#include <cstdarg>
 #include <utility>
 #include <wayland-client.h>
 
@@ -12,23 +9,18 @@ namespace platform::wayland {
 
 std::unique_ptr<ToplevelActivationWatch> ToplevelActivationWatch::create()
 {
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return nullptr;
-    // libwayland says on standard error why it cannot connect; the X11 side
-    // is watched alone then, which is no error of the user's.
-    wl_log_set_handler_client([](const char*, va_list) {});
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display)
-        return nullptr;
-    return std::make_unique<ToplevelActivationWatch>(display);
+    wl_display* display = ClientConnection::connectToSession();
+    return display ? std::make_unique<ToplevelActivationWatch>(display) : nullptr;
 }
 
-ToplevelActivationWatch::ToplevelActivationWatch(wl_display* display) : m_display(display) {}
+ToplevelActivationWatch::ToplevelActivationWatch(wl_display* display) : m_connection(display)
+{
+    connect(&m_connection, &ClientConnection::broken, this, &ToplevelActivationWatch::stop);
+}
 
 ToplevelActivationWatch::~ToplevelActivationWatch()
 {
-    m_readable.reset();
-    m_writable.reset();
+    m_connection.stop();
     for (const auto& [handle, toplevel] : m_toplevels)
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
     if (m_manager)
@@ -37,17 +29,12 @@ ToplevelActivationWatch::~ToplevelActivationWatch()
         wl_callback_destroy(m_sync);
     if (m_registry)
         wl_registry_destroy(m_registry);
-    wl_display_disconnect(m_display);
 }
 
 void ToplevelActivationWatch::start()
 {
-    m_readable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Read);
-    connect(m_readable.get(), &QSocketNotifier::activated, this, &ToplevelActivationWatch::dispatch);
-    m_writable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Write);
-    m_writable->setEnabled(false);
-    connect(m_writable.get(), &QSocketNotifier::activated, this, &ToplevelActivationWatch::flush);
-    m_registry = wl_display_get_registry(m_display);
+    m_connection.watch();
+    m_registry = wl_display_get_registry(m_connection.display());
     static const wl_registry_listener registryListener = {
         [](void* watch, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
             static_cast<ToplevelActivationWatch*>(watch)->onGlobal(registry, name, interface);
@@ -56,12 +43,12 @@ void ToplevelActivationWatch::start()
     };
     wl_registry_add_listener(m_registry, &registryListener, this);
     sync();
-    flush();
+    m_connection.flush();
 }
 
 void ToplevelActivationWatch::sync()
 {
-    m_sync = wl_display_sync(m_display);
+    m_sync = wl_display_sync(m_connection.display());
     static const wl_callback_listener syncListener = {
         [](void* watch, wl_callback*, uint32_t) { static_cast<ToplevelActivationWatch*>(watch)->onSynced(); },
     };
@@ -78,32 +65,10 @@ void ToplevelActivationWatch::onSynced()
     m_state = State::watching;
 }
 
-void ToplevelActivationWatch::dispatch()
-{
-    if (wl_display_prepare_read(m_display) == 0 && wl_display_read_events(m_display) < 0)
-        return stop();
-    if (wl_display_dispatch_pending(m_display) < 0)
-        return stop();
-    flush();
-}
-
-void ToplevelActivationWatch::flush()
-{
-    if (!m_writable)
-        return;
-    if (wl_display_flush(m_display) >= 0)
-        m_writable->setEnabled(false);
-    else if (errno == EAGAIN)
-        m_writable->setEnabled(true); // the socket is full: the rest once it drains
-    else
-        stop();
-}
-
 void ToplevelActivationWatch::stop()
 {
     m_state = State::unavailable;
-    m_readable.reset();
-    m_writable.reset();
+    m_connection.stop();
 }
 
 void ToplevelActivationWatch::onGlobal(wl_registry* registry, uint32_t name, const char* interface)

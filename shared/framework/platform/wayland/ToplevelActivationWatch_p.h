@@ -14,13 +14,13 @@
 #include <map>
 #include <memory>
 
+#include "platform/wayland/ClientConnection_p.h"
+
 struct wl_callback;
 struct wl_display;
 struct wl_registry;
 struct zwlr_foreign_toplevel_manager_v1;
 struct zwlr_foreign_toplevel_handle_v1;
-
-class QSocketNotifier;
 
 namespace platform::wayland {
 
@@ -48,8 +48,6 @@ private:
         bool pendingActivated = false; // as the states since
     };
 
-    void dispatch();
-    void flush();
     void stop();
     // The compositor has answered everything asked so far.
     void onSynced();
@@ -60,7 +58,7 @@ private:
     void onDone(zwlr_foreign_toplevel_handle_v1* handle);
     void onClosed(zwlr_foreign_toplevel_handle_v1* handle);
 
-    wl_display* m_display;
+    ClientConnection m_connection; // destroyed last: its objects go first
     wl_registry* m_registry = nullptr;
     wl_callback* m_sync = nullptr;
     zwlr_foreign_toplevel_manager_v1* m_manager = nullptr;
@@ -68,8 +66,6 @@ private:
     zwlr_foreign_toplevel_handle_v1* m_active = nullptr;
     bool m_bound = false; // the manager's binding has been asked for and answered
     State m_state = State::starting;
-    std::unique_ptr<QSocketNotifier> m_readable;
-    std::unique_ptr<QSocketNotifier> m_writable;
 };
 
 } // namespace platform::wayland
