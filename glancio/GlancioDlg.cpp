@@ -4,7 +4,6 @@
 
 #include <QClipboard>
 #include <QCursor>
-#include <QFocusEvent>
 #include <QTextEdit>
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,6 +19,7 @@
 #include "Icons.h"
 #include "LookupKey.h"
 #include "RegistrySettings.h"
+#include "SelectAllOnFocus.h"
 #include "WordField.h"
 #include "core/Exceptions.h"
 #include "core/MessageBox.h"
@@ -102,74 +102,6 @@ bool FileExists(const CString& path)
     struct stat st{};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-
-// A click or a switch to the window (Alt-Tab) that brings the focus into a
-// text field selects its whole text, so that what the user types next
-// replaces it.
-class SelectAllOnFocusingClick : public QObject {
-public:
-    explicit SelectAllOnFocusingClick(QAbstractScrollArea* field) : m_field(field)
-    {
-        field->installEventFilter(this);
-        field->viewport()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* obj, QEvent* ev) override
-    {
-        switch (ev->type()) {
-        case QEvent::FocusIn: {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(ev)->reason();
-            m_pending = reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason;
-            // A click into an inactive window may be over before the window
-            // manager hands it the focus.
-            if (m_pending && m_clickedUnfocused == Click::released)
-                selectAll();
-            else if (reason == Qt::ActiveWindowFocusReason)
-                selectText(); // a click still under way selects again as it ends
-            break;
-        }
-        case QEvent::FocusOut:
-        case QEvent::KeyPress:
-            m_pending = false;
-            m_clickedUnfocused = Click::none;
-            break;
-        case QEvent::MouseButtonPress:
-            if (obj == m_field->viewport() && !m_field->hasFocus())
-                m_clickedUnfocused = Click::pressed;
-            break;
-        case QEvent::MouseButtonRelease:
-            if (obj != m_field->viewport())
-                break;
-            if (m_pending)
-                selectAll();
-            else if (m_clickedUnfocused == Click::pressed)
-                m_clickedUnfocused = Click::released;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    void selectAll()
-    {
-        m_pending = false;
-        m_clickedUnfocused = Click::none;
-        selectText();
-    }
-    void selectText()
-    {
-        if (auto* text = qobject_cast<QTextEdit*>(m_field))
-            text->selectAll();
-    }
-
-    enum class Click { none, pressed, released };
-    QAbstractScrollArea* m_field;
-    bool m_pending = false;
-    Click m_clickedUnfocused = Click::none;
-};
-
 
 CString countText(int count)
 {
@@ -357,7 +289,7 @@ BOOL CGlancioDlg::OnInitDialog()
     m_tooltip.AddTool(&m_btnAdd, IDS_INSERT_WORD);
 
     if (auto* field = qobject_cast<QTextEdit*>(GetDlgItemWidget(IDC_TRANSLATION)))
-        m_selectAllOnClick = std::make_unique<SelectAllOnFocusingClick>(field);
+        m_selectAllOnFocus = std::make_unique<SelectAllOnFocus>(field);
 
     ApplyColors();
     // The size-all cursor of the background (OnSetCursor): the widget shows it

@@ -156,7 +156,7 @@ protected:
     QMetaObject::Connection m_selectionWatch;
     BOOL m_bKeepHistory = TRUE; // the tray's "Keep History.", kept as "KeepHistory"
     QMetaObject::Connection m_clipboardWatch;
-    std::unique_ptr<QObject> m_selectAllOnClick; // the translation field's
+    std::unique_ptr<QObject> m_selectAllOnFocus; // the translation field's
     PressWatch m_pressIntoPopup{[this] { OnFocusChosen(); }};
     platform::FocusOffers m_focusOffers;
     QMetaObject::Connection m_pressWatch;
