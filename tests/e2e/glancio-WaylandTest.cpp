@@ -319,12 +319,14 @@ TEST_F(GlancioWaylandTyping, APopupOverAWaylandWindowHidesWhenAnotherWaylandWind
     focusWaylandCopier();
     startTypingWindow(QStringLiteral("wayland"));
     waylandCopy("Apple");
-    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << errors.report();
     ASSERT_TRUE(sway->waitForWindow(QStringLiteral("Glancio Book")));
     ASSERT_EQ(sway->focusedTitle(), QStringLiteral("typing window"));
 
     focusWaylandCopier();
-    EXPECT_TRUE(waitFor([&] { return !popupVisible(); })) << "the popup stayed up over another window";
+    EXPECT_TRUE(waitFor([&] { return !popupVisible(); }))
+        << "the popup stayed up over another window; focused: " << sway->focusedTitle().toStdString() << "\n"
+        << errors.report();
     EXPECT_EQ(spy->state(), QProcess::Running);
 }
 
