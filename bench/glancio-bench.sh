@@ -20,7 +20,8 @@
 # SKIP_WRITE_BENCH=1 leaves out the write figures; LATENCY_TRACE=1 makes the
 # probe print, for every copy, when the spy asked for the clipboard, when the
 # popup's properties changed, when it was reparented, mapped and repainted;
-# WINDOW_MANAGERS="openbox" runs under one of them only.
+# WINDOW_MANAGERS="openbox" runs under one of them only; READY_ONLY=1 prints
+# the start to ready figures alone (READY_RUNS=9: the median of 9 starts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
@@ -121,6 +122,7 @@ run_size() { # n
     wait "$spy" 2>/dev/null || true
   done
   echo "start to ready: median $(printf '%s\n' "${readies[@]}" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}') ms of ${#readies[@]} starts (${readies[*]})"
+  [ -z "${READY_ONLY:-}" ] || return 0
   XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" "$glancio" &
   spy=$!
   pids+=($spy)
@@ -152,7 +154,7 @@ for wm_name in ${WINDOW_MANAGERS:-openbox icewm}; do
   stop_wm
 done
 
-if [ -x "$writer" ] && [ -z "${SKIP_WRITE_BENCH:-}" ]; then
+if [ -x "$writer" ] && [ -z "${SKIP_WRITE_BENCH:-}" ] && [ -z "${READY_ONLY:-}" ]; then
   echo "== add-word write at 1,000,000 terms"
   "$writer" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 fi

@@ -83,6 +83,7 @@ public:
     std::size_t Size() const { return m_size; }
     // The slots' memory, for a caller that has its pages made ahead of use.
     const void* Data() const { return m_slots.get(); }
+    void* Data() { return m_slots.get(); }
     std::size_t Bytes() const { return m_capacity * sizeof(Slot); }
 
 private:

@@ -378,13 +378,25 @@ std::vector<std::uint64_t> fileInShards(const Entries& entries, std::uint64_t* v
 }
 
 // Has the system give the pages of [p, p + bytes) now, in one go, rather
-// than one fault at a time when they are first written. Advice only.
+// than one fault at a time when they are first written. Advice only. The
+// process's memory map stays locked meanwhile, and every mapping made by
+// another thread (libraries and fonts as the window system starts) waits.
 void populate(const void* p, std::size_t bytes)
 {
     const std::uintptr_t from = (std::uintptr_t(p) + 4095) & ~std::uintptr_t(4095);
     const std::uintptr_t to = (std::uintptr_t(p) + bytes) & ~std::uintptr_t(4095);
     if (to > from)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+// The pages of [p, p + bytes) made by writing a zero to each: one fault a
+// page, but the memory map stays free for other threads. Only for memory
+// that nothing else uses meanwhile and whose bytes are zero or unset.
+void makePages(void* p, std::size_t bytes)
+{
+    auto* bytesAt = static_cast<volatile char*>(p);
+    for (std::size_t i = 0; i < bytes; i += 4096)
+        bytesAt[i] = 0;
 }
 
 // Whether a 16-bit text read from a file is in the stored form its text has
@@ -583,20 +595,18 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
     std::thread helper;
     if (sorted) {
         const std::size_t surely = std::size_t(std::min<ULONGLONG>(expected, ar.BytesRemaining() / 32));
-        helper = std::thread([this, expected, surely, &helperFailed,
-                              pages = std::array<std::pair<const void*, std::size_t>, 3>{
-                                  {{entries.data(), surely * sizeof(Node)},
-                                   {values.get(), surely * sizeof(std::uint64_t)},
-                                   {scratch.get(), surely * sizeof(std::uint64_t)}}}] {
+        helper = std::thread([this, expected, surely, &helperFailed, values = values.get(), scratch = scratch.get()] {
             try {
                 index.Reserve(expected);
             } catch (...) {
                 helperFailed = std::current_exception();
                 return;
             }
-            populate(index.Data(), std::min(index.Bytes(), surely * 2 * sizeof(std::uint64_t)));
-            for (const auto& [p, bytes] : pages)
-                populate(p, bytes);
+            // The entries are written by the read meanwhile: only advice there.
+            populate(entries.data(), surely * sizeof(Node));
+            makePages(index.Data(), std::min(index.Bytes(), surely * 2 * sizeof(std::uint64_t)));
+            makePages(values, surely * sizeof(std::uint64_t));
+            makePages(scratch, surely * sizeof(std::uint64_t));
         });
     } else {
         index.Reserve(expected);
