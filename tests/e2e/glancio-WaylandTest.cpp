@@ -311,6 +311,25 @@ TEST_P(GlancioWaylandTyping, ACopysPopupLeavesTheKeyboardWithTheWindowTypedIn)
     EXPECT_EQ(spy->state(), QProcess::Running);
 }
 
+// Between two native Wayland windows the X focus stays on no window: only
+// the compositor tells of the move, and the popup hides on it.
+TEST_F(GlancioWaylandTyping, APopupOverAWaylandWindowHidesWhenAnotherWaylandWindowIsFocused)
+{
+    startSpy();
+    focusWaylandCopier();
+    startTypingWindow(QStringLiteral("wayland"));
+    waylandCopy("Apple");
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << errors.report();
+    ASSERT_TRUE(sway->waitForWindow(QStringLiteral("Glancio Book")));
+    ASSERT_EQ(sway->focusedTitle(), QStringLiteral("typing window"));
+
+    focusWaylandCopier();
+    EXPECT_TRUE(waitFor([&] { return !popupVisible(); }))
+        << "the popup stayed up over another window; focused: " << sway->focusedTitle().toStdString() << "\n"
+        << errors.report();
+    EXPECT_EQ(spy->state(), QProcess::Running);
+}
+
 INSTANTIATE_TEST_SUITE_P(FocusedWindows, GlancioWaylandTyping, testing::Values("xcb", "wayland"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "xcb" ? "X11" : "Wayland";

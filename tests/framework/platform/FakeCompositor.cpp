@@ -4,16 +4,19 @@
 #include <cerrno>
 #include <csignal>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <wayland-server.h>
 
 #include "wlr-data-control-unstable-v1-server-protocol.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-server-protocol.h"
 
 namespace {
 
@@ -33,16 +36,26 @@ struct FakeCompositor::State {
 
     std::mutex mutex; // for what the test's thread reads or hands over
     std::deque<std::function<void()>> work;
+    int toplevelCount = 0; // opened so far, counted on the test's thread
     QList<QByteArray> asked;
     std::vector<int> stalled;
 
     // The compositor's thread only.
+    std::vector<wl_resource*> toplevelManagers;
+    struct Toplevel {
+        bool activated = false;
+        bool open = true;
+        std::vector<wl_resource*> handles; // one for each manager
+    };
+    std::vector<Toplevel> toplevels;
     std::vector<wl_resource*> devices;
     std::shared_ptr<Source> selection;
     std::vector<std::thread> senders;
     std::atomic<int> sending{0};
 
     void offer(wl_resource* device);
+    void announce(wl_resource* manager, Toplevel& toplevel);
+    void tell(const Toplevel& toplevel);
     void receive(const std::shared_ptr<Source>& source, const char* type, int fd);
 };
 
@@ -101,7 +114,51 @@ const struct wl_seat_interface kSeatRequests = {
     destroyResource,
 };
 
+const struct zwlr_foreign_toplevel_handle_v1_interface kHandleRequests = {
+    [](wl_client*, wl_resource*) {},                       // set_maximized
+    [](wl_client*, wl_resource*) {},                       // unset_maximized
+    [](wl_client*, wl_resource*) {},                       // set_minimized
+    [](wl_client*, wl_resource*) {},                       // unset_minimized
+    [](wl_client*, wl_resource*, wl_resource*) {},         // activate: the tests activate
+    [](wl_client*, wl_resource*) {},                       // close
+    [](wl_client*, wl_resource*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {}, // set_rectangle
+    destroyResource,
+    [](wl_client*, wl_resource*, wl_resource*) {},         // set_fullscreen
+    [](wl_client*, wl_resource*) {},                       // unset_fullscreen
+};
+
+const struct zwlr_foreign_toplevel_manager_v1_interface kToplevelManagerRequests = {
+    [](wl_client*, wl_resource* manager) { zwlr_foreign_toplevel_manager_v1_send_finished(manager); },
+};
+
 } // namespace
+
+void FakeCompositor::State::announce(wl_resource* manager, Toplevel& toplevel)
+{
+    wl_resource* handle = wl_resource_create(wl_resource_get_client(manager), &zwlr_foreign_toplevel_handle_v1_interface,
+                                             wl_resource_get_version(manager), 0);
+    wl_resource_set_implementation(handle, &kHandleRequests, this, [](wl_resource* handle) {
+        auto* s = static_cast<State*>(wl_resource_get_user_data(handle));
+        for (Toplevel& toplevel : s->toplevels)
+            std::erase(toplevel.handles, handle);
+    });
+    zwlr_foreign_toplevel_manager_v1_send_toplevel(manager, handle);
+    toplevel.handles.push_back(handle);
+    zwlr_foreign_toplevel_handle_v1_send_title(handle, "a window");
+}
+
+void FakeCompositor::State::tell(const Toplevel& toplevel)
+{
+    wl_array states;
+    wl_array_init(&states);
+    if (toplevel.activated)
+        *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED;
+    for (wl_resource* handle : toplevel.handles) {
+        zwlr_foreign_toplevel_handle_v1_send_state(handle, &states);
+        zwlr_foreign_toplevel_handle_v1_send_done(handle);
+    }
+    wl_array_release(&states);
+}
 
 void FakeCompositor::State::offer(wl_resource* device)
 {
@@ -142,7 +199,7 @@ void FakeCompositor::State::receive(const std::shared_ptr<Source>& source, const
     });
 }
 
-FakeCompositor::FakeCompositor(bool dataControl) : m_state(std::make_unique<State>())
+FakeCompositor::FakeCompositor(bool dataControl, bool foreignToplevels) : m_state(std::make_unique<State>())
 {
     std::signal(SIGPIPE, SIG_IGN); // a sender whose client gave up
     State& s = *m_state;
@@ -157,6 +214,23 @@ FakeCompositor::FakeCompositor(bool dataControl) : m_state(std::make_unique<Stat
                              wl_resource* manager = wl_resource_create(client, &zwlr_data_control_manager_v1_interface,
                                                                        static_cast<int>(version), id);
                              wl_resource_set_implementation(manager, &kManagerRequests, state, nullptr);
+                         });
+    if (foreignToplevels)
+        wl_global_create(s.display, &zwlr_foreign_toplevel_manager_v1_interface, 3, &s,
+                         [](wl_client* client, void* state, uint32_t version, uint32_t id) {
+                             auto* s = static_cast<State*>(state);
+                             wl_resource* manager = wl_resource_create(
+                                 client, &zwlr_foreign_toplevel_manager_v1_interface, static_cast<int>(version), id);
+                             wl_resource_set_implementation(manager, &kToplevelManagerRequests, s, [](wl_resource* manager) {
+                                 auto* s = static_cast<State*>(wl_resource_get_user_data(manager));
+                                 std::erase(s->toplevelManagers, manager);
+                             });
+                             s->toplevelManagers.push_back(manager);
+                             for (State::Toplevel& toplevel : s->toplevels)
+                                 if (toplevel.open) {
+                                     s->announce(manager, toplevel);
+                                     s->tell(toplevel);
+                                 }
                          });
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
@@ -243,4 +317,59 @@ void FakeCompositor::disconnectClient()
             wl_client_destroy(s->client);
         s->client = nullptr;
     });
+}
+
+int FakeCompositor::openToplevel()
+{
+    State* s = m_state.get();
+    std::lock_guard lock(s->mutex);
+    const int number = s->toplevelCount++;
+    s->work.push_back([s] {
+        s->toplevels.emplace_back();
+        State::Toplevel& toplevel = s->toplevels.back();
+        for (wl_resource* manager : s->toplevelManagers)
+            s->announce(manager, toplevel);
+        s->tell(toplevel);
+    });
+    eventfd_write(s->wake, 1);
+    return number;
+}
+
+void FakeCompositor::activate(int toplevel)
+{
+    State* s = m_state.get();
+    post([s, toplevel] {
+        for (std::size_t i = 0; i < s->toplevels.size(); ++i) {
+            State::Toplevel& each = s->toplevels[i];
+            const bool activated = static_cast<int>(i) == toplevel;
+            if (each.open && each.activated != activated) {
+                each.activated = activated;
+                s->tell(each);
+            }
+        }
+    });
+}
+
+void FakeCompositor::retell(int toplevel)
+{
+    State* s = m_state.get();
+    post([s, toplevel] { s->tell(s->toplevels.at(static_cast<std::size_t>(toplevel))); });
+}
+
+void FakeCompositor::close(int toplevel)
+{
+    State* s = m_state.get();
+    post([s, toplevel] {
+        State::Toplevel& closing = s->toplevels.at(static_cast<std::size_t>(toplevel));
+        closing.open = false;
+        for (wl_resource* handle : std::exchange(closing.handles, {}))
+            zwlr_foreign_toplevel_handle_v1_send_closed(handle);
+    });
+}
+
+void FakeCompositor::drain()
+{
+    std::promise<void> drained;
+    post([&drained] { drained.set_value(); });
+    drained.get_future().wait();
 }

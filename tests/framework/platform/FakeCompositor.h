@@ -1,9 +1,10 @@
 #pragma once
 
 // A Wayland compositor of the tests' own: one seat and, unless told not to,
-// the wlroots data-control protocol, on a thread of its own (the watch waits
-// for its answers when it starts). Its selections offer any MIME types and
-// send any text, or stall; it notes which types were asked for.
+// the wlroots data-control and foreign-toplevel protocols, on a thread of its
+// own (the watch waits for its answers when it starts). Its selections offer
+// any MIME types and send any text, or stall; it notes which types were asked
+// for. Its toplevels are opened, activated and closed by the test.
 #include <QByteArray>
 #include <QList>
 #include <functional>
@@ -11,7 +12,7 @@
 
 class FakeCompositor {
 public:
-    explicit FakeCompositor(bool dataControl = true);
+    explicit FakeCompositor(bool dataControl = true, bool foreignToplevels = true);
     ~FakeCompositor();
     FakeCompositor(const FakeCompositor&) = delete;
     FakeCompositor& operator=(const FakeCompositor&) = delete;
@@ -30,6 +31,17 @@ public:
     bool stalledPipeClosed() const;
     // Drops the client's connection, as a compositor that goes away.
     void disconnectClient();
+
+    // A new toplevel, not active; its number for the calls below.
+    int openToplevel();
+    // Makes the toplevel the active one (the one active before is no longer).
+    void activate(int toplevel);
+    // Tells the toplevel's states again, as after a change of its title.
+    void retell(int toplevel);
+    void close(int toplevel);
+    // Returns once the compositor has sent what it was told so far: a
+    // client's round trip from then on comes back after all of it.
+    void drain();
 
     struct State;
 

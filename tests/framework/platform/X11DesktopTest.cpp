@@ -9,10 +9,15 @@
 #include <cstring>
 #include <optional>
 
+#include "FakeCompositor.h"
 #include "platform/DesktopActivity.h"
 #include "platform/WindowFrame.h"
+#include "platform/wayland/ToplevelActivationWatch_p.h"
+#include "platform/x11/X11DesktopActivity_p.h"
 #include "XServer.h"
 
+#include <QTimer>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 using namespace platform;
@@ -120,6 +125,46 @@ TEST_F(X11DesktopTest, ActiveWindowChangesAndFocusOnNoWindowArrive)
     const auto changedAt = changes.last().at(1).value<std::chrono::steady_clock::time_point>();
     EXPECT_GE(changedAt, beforeMove);
     EXPECT_GE(reportedAt - changedAt, std::chrono::milliseconds(50)) << "the report came before the focus settled";
+}
+
+TEST_F(X11DesktopTest, ACompositorsActivationCountsOnlyWhileTheXFocusStaysOnNoWindow)
+{
+    // Under XWayland: the compositor tells of its toplevels' activations.
+    FakeCompositor compositor;
+    compositor.activate(compositor.openToplevel());
+    wl_display* wayland = wl_display_connect_to_fd(compositor.clientFd());
+    auto toplevels = std::make_unique<wayland::ToplevelActivationWatch>(wayland);
+    const wayland::ToplevelActivationWatch* watch = toplevels.get();
+    const auto activity = DesktopActivity::create(server.Display());
+    static_cast<x11::X11DesktopActivity&>(*activity).WatchToplevels(std::move(toplevels));
+    QSignalSpy changes(activity.get(), &DesktopActivity::activeWindowChanged);
+    auto* settles = activity->findChild<QTimer*>(QStringLiteral("focusSettles"));
+    ASSERT_NE(settles, nullptr);
+    QSignalSpy settled(settles, &QTimer::timeout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch->state() != wayland::ToplevelActivationWatch::State::starting; }, 5000));
+    ASSERT_EQ(watch->state(), wayland::ToplevelActivationWatch::State::watching);
+
+    // An XWayland window's activation: the X focus is on it, X tells of it.
+    const xcb_window_t other = window(100, 100);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, other, XCB_CURRENT_TIME);
+    xcb_aux_sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.size() == 1; }, 5000)) << "the focus move has settled";
+    const int before = static_cast<int>(changes.size());
+    compositor.activate(compositor.openToplevel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.size() == 2; }, 5000)) << "the activation has settled";
+    EXPECT_EQ(changes.size(), before) << "the X focus is on a window: the activation is no move to no window";
+
+    // A native Wayland window's activation: the X focus goes to no window and
+    // stays there, where the X side alone would hear nothing more.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_aux_sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.size() == 3; }, 5000));
+    ASSERT_EQ(changes.size(), before + 1) << "the X focus moving to no window";
+    const auto beforeActivation = std::chrono::steady_clock::now();
+    compositor.activate(compositor.openToplevel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == before + 2; }, 5000));
+    EXPECT_EQ(changes.last().at(0).value<quintptr>(), 0u);
+    EXPECT_GE(changes.last().at(1).value<std::chrono::steady_clock::time_point>(), beforeActivation);
 }
 
 TEST_F(X11DesktopTest, CaptionHeightIsWhatTheWindowManagerTells)

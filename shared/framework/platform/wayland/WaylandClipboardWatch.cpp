@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <cerrno>
-#include <cstdarg>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -35,19 +34,13 @@ int textRank(const char* type)
 
 std::unique_ptr<WaylandClipboardWatch> WaylandClipboardWatch::create()
 {
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return nullptr;
-    // libwayland says on standard error why it cannot connect; the X11 watch
-    // runs alone then, which is no error of the user's.
-    wl_log_set_handler_client([](const char*, va_list) {});
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display)
-        return nullptr;
-    return std::make_unique<WaylandClipboardWatch>(display);
+    wl_display* display = ClientConnection::connectToSession();
+    return display ? std::make_unique<WaylandClipboardWatch>(display) : nullptr;
 }
 
-WaylandClipboardWatch::WaylandClipboardWatch(wl_display* display) : m_display(display)
+WaylandClipboardWatch::WaylandClipboardWatch(wl_display* display) : m_connection(display)
 {
+    connect(&m_connection, &ClientConnection::broken, this, &WaylandClipboardWatch::stop);
     m_silence.setSingleShot(true);
     m_silence.setInterval(Clipboard::TimeoutMs);
     connect(&m_silence, &QTimer::timeout, this, &WaylandClipboardWatch::giveUp);
@@ -56,8 +49,7 @@ WaylandClipboardWatch::WaylandClipboardWatch(wl_display* display) : m_display(di
 WaylandClipboardWatch::~WaylandClipboardWatch()
 {
     giveUp();
-    m_readable.reset();
-    m_writable.reset();
+    m_connection.stop();
     for (const auto& [offer, what] : m_offers)
         zwlr_data_control_offer_v1_destroy(offer);
     if (m_device)
@@ -68,18 +60,13 @@ WaylandClipboardWatch::~WaylandClipboardWatch()
         wl_seat_destroy(m_seat);
     if (m_registry)
         wl_registry_destroy(m_registry);
-    wl_display_disconnect(m_display);
 }
 
 void WaylandClipboardWatch::start()
 {
-    // Made first: a copy that comes in with the binding's answer is fetched at once.
-    m_readable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Read);
-    connect(m_readable.get(), &QSocketNotifier::activated, this, &WaylandClipboardWatch::dispatch);
-    m_writable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Write);
-    m_writable->setEnabled(false);
-    connect(m_writable.get(), &QSocketNotifier::activated, this, &WaylandClipboardWatch::flush);
-    m_registry = wl_display_get_registry(m_display);
+    // Watched first: a copy that comes in with the binding's answer is fetched at once.
+    m_connection.watch();
+    m_registry = wl_display_get_registry(m_connection.display());
     static const wl_registry_listener registryListener = {
         [](void* watch, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
             static_cast<WaylandClipboardWatch*>(watch)->onGlobal(registry, name, interface);
@@ -111,7 +98,8 @@ void WaylandClipboardWatch::start()
 
 bool WaylandClipboardWatch::roundtrip(bool* done)
 {
-    wl_callback* sync = wl_display_sync(m_display);
+    wl_display* display = m_connection.display();
+    wl_callback* sync = wl_display_sync(display);
     static const wl_callback_listener syncListener = {
         [](void* done, wl_callback*, uint32_t) { *static_cast<bool*>(done) = true; },
     };
@@ -119,42 +107,23 @@ bool WaylandClipboardWatch::roundtrip(bool* done)
     const QDeadlineTimer deadline(Clipboard::TimeoutMs);
     bool broken = false;
     while (!*done && !broken) {
-        if (wl_display_flush(m_display) < 0 && errno != EAGAIN)
+        if (wl_display_flush(display) < 0 && errno != EAGAIN)
             break;
-        if (wl_display_prepare_read(m_display) == 0) {
-            pollfd socket{wl_display_get_fd(m_display), POLLIN, 0};
+        if (wl_display_prepare_read(display) == 0) {
+            pollfd socket{wl_display_get_fd(display), POLLIN, 0};
             const int ready = ::poll(&socket, 1, static_cast<int>(deadline.remainingTime()));
             if (ready <= 0) {
-                wl_display_cancel_read(m_display);
+                wl_display_cancel_read(display);
                 if (ready < 0 && errno == EINTR)
                     continue;
                 break; // the compositor does not answer
             }
-            broken = wl_display_read_events(m_display) < 0;
+            broken = wl_display_read_events(display) < 0;
         }
-        broken = broken || wl_display_dispatch_pending(m_display) < 0;
+        broken = broken || wl_display_dispatch_pending(display) < 0;
     }
     wl_callback_destroy(sync);
     return *done;
-}
-
-void WaylandClipboardWatch::dispatch()
-{
-    if (wl_display_prepare_read(m_display) == 0 && wl_display_read_events(m_display) < 0)
-        return stop();
-    if (wl_display_dispatch_pending(m_display) < 0)
-        return stop();
-    flush();
-}
-
-void WaylandClipboardWatch::flush()
-{
-    if (wl_display_flush(m_display) >= 0)
-        m_writable->setEnabled(false);
-    else if (errno == EAGAIN)
-        m_writable->setEnabled(true); // the socket is full: the rest once it drains
-    else
-        stop();
 }
 
 void WaylandClipboardWatch::stop()
@@ -162,8 +131,7 @@ void WaylandClipboardWatch::stop()
     if (std::exchange(m_stopped, true))
         return;
     giveUp();
-    m_readable.reset();
-    m_writable.reset();
+    m_connection.stop();
     if (m_device) {
         zwlr_data_control_device_v1_destroy(m_device);
         m_device = nullptr;
@@ -228,7 +196,7 @@ void WaylandClipboardWatch::fetch(zwlr_data_control_offer_v1* offer, const QByte
     // libwayland sends a copy of the write end; the source closes it when done.
     zwlr_data_control_offer_v1_receive(offer, type.constData(), ends[1]);
     ::close(ends[1]);
-    flush();
+    m_connection.flush();
     ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
     m_textFd = ends[0];
     m_textReadable = std::make_unique<QSocketNotifier>(m_textFd, QSocketNotifier::Read);

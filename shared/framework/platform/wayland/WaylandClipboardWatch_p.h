@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/wayland/ClientConnection_p.h"
+
 struct wl_display;
 struct wl_registry;
 struct wl_seat;
@@ -58,8 +60,6 @@ private:
 
     // Sends a sync and dispatches until its answer (set in `done`) or the timeout.
     bool roundtrip(bool* done);
-    void dispatch();
-    void flush();
     void stop();
 
     void onGlobal(wl_registry* registry, uint32_t name, const char* interface);
@@ -72,7 +72,7 @@ private:
     // Forgets the copy under way.
     void giveUp();
 
-    wl_display* m_display;
+    ClientConnection m_connection; // destroyed last: its objects go first
     wl_registry* m_registry = nullptr;
     wl_seat* m_seat = nullptr;
     zwlr_data_control_manager_v1* m_manager = nullptr;
@@ -81,8 +81,6 @@ private:
     zwlr_data_control_offer_v1* m_selection = nullptr;
     bool m_bound = false; // the first selection, older than the watch, has come
     bool m_stopped = false;
-    std::unique_ptr<QSocketNotifier> m_readable;
-    std::unique_ptr<QSocketNotifier> m_writable;
 
     int m_textFd = -1; // the pipe of the copy under way
     std::unique_ptr<QSocketNotifier> m_textReadable;

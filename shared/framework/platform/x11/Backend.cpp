@@ -11,6 +11,7 @@
 #include "platform/dummy/DummyLockKeys.h"
 #include "platform/dummy/DummyWindowFrame.h"
 #include "platform/wayland/SessionClipboard_p.h"
+#include "platform/wayland/ToplevelActivationWatch_p.h"
 #include "platform/x11/X11Clipboard_p.h"
 #include "platform/x11/X11DesktopActivity_p.h"
 #include "platform/x11/X11WindowFrame_p.h"
@@ -65,8 +66,13 @@ std::unique_ptr<Clipboard> createSelection(const QString& display)
 
 std::unique_ptr<DesktopActivity> createDesktopActivity(const QString& display)
 {
-    if (auto activity = x11::X11DesktopActivity::create(connectionFor(display)))
+    if (auto activity = x11::X11DesktopActivity::create(connectionFor(display))) {
+        // In a Wayland session the compositor's activations are heard too, where it tells them.
+        if (display.isEmpty())
+            if (auto toplevels = wayland::ToplevelActivationWatch::create())
+                activity->WatchToplevels(std::move(toplevels));
         return activity;
+    }
     return std::make_unique<DummyDesktopActivity>();
 }
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <xcb/xinput.h>
 
+#include "platform/wayland/ToplevelActivationWatch_p.h"
+
 namespace platform::x11 {
 
 std::unique_ptr<X11DesktopActivity> X11DesktopActivity::create(std::shared_ptr<Connection> connection)
@@ -23,11 +25,12 @@ std::unique_ptr<X11DesktopActivity> X11DesktopActivity::create(std::shared_ptr<C
 }
 
 X11DesktopActivity::X11DesktopActivity(std::shared_ptr<Connection> connection, uint8_t inputOpcode)
-    : m_connection(std::move(connection)), m_inputOpcode(inputOpcode)
+    : m_connection(std::move(connection)), m_inputOpcode(inputOpcode), m_focusSettles(new QTimer(this))
 {
-    m_focusSettles.setSingleShot(true);
-    m_focusSettles.setInterval(FocusSettleMs);
-    connect(&m_focusSettles, &QTimer::timeout, this, [this] {
+    m_focusSettles->setObjectName(QStringLiteral("focusSettles"));
+    m_focusSettles->setSingleShot(true);
+    m_focusSettles->setInterval(FocusSettleMs);
+    connect(m_focusSettles, &QTimer::timeout, this, [this] {
         if (focusOnNoWindow())
             emit activeWindowChanged(0, m_focusMovedAt);
     });
@@ -37,6 +40,11 @@ X11DesktopActivity::~X11DesktopActivity()
 {
     if (m_handler)
         m_connection->removeHandler(m_handler);
+}
+
+void X11DesktopActivity::WatchToplevels(std::unique_ptr<wayland::ToplevelActivationWatch> toplevels)
+{
+    m_toplevels = std::move(toplevels);
 }
 
 void X11DesktopActivity::StartWatching()
@@ -58,6 +66,20 @@ void X11DesktopActivity::StartWatching()
     // A round trip: once watching has started, nothing is missed.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     m_connection->flush();
+
+    // An XWayland window's activation moves the X focus, which the events
+    // above tell; a native Wayland window's is told by the compositor alone,
+    // and the X focus then stays on no window.
+    if (m_toplevels) {
+        connect(m_toplevels.get(), &wayland::ToplevelActivationWatch::activated, this, &X11DesktopActivity::focusMoved);
+        m_toplevels->start();
+    }
+}
+
+void X11DesktopActivity::focusMoved()
+{
+    m_focusMovedAt = std::chrono::steady_clock::now();
+    m_focusSettles->start();
 }
 
 void X11DesktopActivity::onEvent(const xcb_generic_event_t& event)
@@ -86,10 +108,8 @@ void X11DesktopActivity::onEvent(const xcb_generic_event_t& event)
         const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
         // Window managers pass the focus through no window on its way from
         // one window to the next: only focus that stays there counts.
-        if (focus.event == m_connection->root()) {
-            m_focusMovedAt = std::chrono::steady_clock::now();
-            m_focusSettles.start();
-        }
+        if (focus.event == m_connection->root())
+            focusMoved();
         return;
     }
     default:
