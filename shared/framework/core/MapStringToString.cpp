@@ -631,12 +631,12 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
     const bool sorted = expected >= kWorthSorting;
     const std::unique_ptr<std::uint64_t[]> values(sorted ? new std::uint64_t[expected] : nullptr);
     const std::unique_ptr<std::uint64_t[]> scratch(sorted ? new std::uint64_t[expected] : nullptr);
-    // For a large map the index and the pages that the read will write are
-    // made on a thread of their own meanwhile: their page faults cost as much
-    // as the parse. Nothing here touches the index until it is joined. Only
-    // as many pairs' pages are made as the bytes could hold at 32 bytes a
-    // pair (40 bytes of memory each), so a count that a damaged file claims
-    // costs little more memory than its size.
+    // For a large map the index is reserved, and the pages of the index and
+    // of the filing buffers are made, on a thread of their own meanwhile:
+    // their page faults cost as much as the parse. Nothing here touches them
+    // until it is joined. Only as many pairs' pages are made as the bytes
+    // could hold at 32 bytes a pair (32 bytes of memory each), so a count
+    // that a damaged file claims costs little more memory than its size.
     std::exception_ptr helperFailed;
     std::thread helper;
     if (sorted) {
@@ -648,8 +648,9 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
                 helperFailed = std::current_exception();
                 return;
             }
-            // The entries are written by the read meanwhile: only advice there.
-            populate(entries.data(), surely * sizeof(Node));
+            // Not the entries, which the read writes meanwhile: advice there
+            // (MADV_POPULATE_WRITE) held up the window system's start more
+            // than their faults cost the read.
             makePages(index.Data(), std::min(index.Bytes(), surely * 2 * sizeof(std::uint64_t)));
             makePages(values, surely * sizeof(std::uint64_t));
             makePages(scratch, surely * sizeof(std::uint64_t));
