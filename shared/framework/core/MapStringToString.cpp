@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -399,6 +400,51 @@ void makePages(void* p, std::size_t bytes)
         bytesAt[i] = 0;
 }
 
+// Makes the pages of a block on a thread of its own, front to back, ahead
+// of a read that waits for each piece's pages before it reads into them: the
+// pages cost about as much as the parse, and made by the reading thread they
+// would come one after the other.
+class PagesAhead {
+public:
+    PagesAhead(char* block, std::size_t bytes) : m_block(block), m_bytes(bytes), m_thread([this] { make(); }) {}
+    ~PagesAhead()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+    const char* Block() const { return m_block; }
+    std::size_t Bytes() const { return m_bytes; }
+    // Returns once the pages of the block's first bytes are made.
+    void WaitFor(std::size_t bytes) const
+    {
+        bytes = std::min(bytes, m_bytes);
+        for (std::size_t made = m_made.load(std::memory_order_acquire); made < bytes;
+             made = m_made.load(std::memory_order_acquire))
+            m_made.wait(made, std::memory_order_acquire);
+    }
+
+private:
+    void make()
+    {
+        constexpr std::size_t kStep = std::size_t(1) << 19;
+        for (std::size_t at = 0; at < m_bytes && !m_stop; at += kStep) {
+            const std::size_t end = std::min(at + kStep, m_bytes);
+            makePages(m_block + at, end - at);
+            m_made.store(end, std::memory_order_release);
+            m_made.notify_one();
+        }
+    }
+
+    char* const m_block;
+    const std::size_t m_bytes;
+    std::atomic<std::size_t> m_made{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 // Whether a 16-bit text read from a file is in the stored form its text has
 // (it does not fit Windows-1251 and is valid UTF-16).
 bool isStoredForm(std::string_view utf16le)
@@ -654,7 +700,17 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
     std::size_t at = 0;     // the next pair's first byte
     std::string keyStorage;
     std::string valueStorage;
+    // A large map's first block, which holds the whole file unless it is
+    // larger than the largest block, is made before the read so that its
+    // pages are made ahead of it: as many as the pairs take at 64 bytes each,
+    // so that bytes after the map cost no memory in the common case.
+    std::optional<PagesAhead> ahead;
     try {
+        if (sorted) {
+            blockSize = std::size_t(std::min<ULONGLONG>(ar.BytesRemaining(), kLargestBlock));
+            block = arena.block(blockSize);
+            ahead.emplace(block, std::size_t(std::min<ULONGLONG>(blockSize, ULONGLONG(count) * 64)));
+        }
         for (DWORD left = count; left > 0; --left) {
             // The next pair, reading on until both length prefixes and both texts are in.
             std::size_t extent;
@@ -690,7 +746,12 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
                 }
                 const std::size_t piece = std::size_t(std::min<ULONGLONG>(
                     std::min<ULONGLONG>(sure, blockSize - filled), ar.BytesRemaining()));
-                populate(block + filled, piece);
+                // Pages the helper makes are waited for, the others advised.
+                const std::size_t madeAhead = ahead && block == ahead->Block() ? ahead->Bytes() : 0;
+                if (madeAhead)
+                    ahead->WaitFor(filled + piece);
+                if (filled + piece > madeAhead)
+                    populate(block + std::max(filled, madeAhead), filled + piece - std::max(filled, madeAhead));
                 ar.ReadExact(block + filled, piece);
                 filled += piece;
             }
@@ -739,6 +800,7 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         // What was read before the failure stays a whole map, as a read pair
         // by pair leaves it. Filing cannot meet the end of the file; should it
         // fail otherwise, the map is left as empty as it was found.
+        ahead.reset(); // before the block may go
         try {
             joinHelper();
             index.Clear();
@@ -752,6 +814,7 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         }
         throw;
     }
+    ahead.reset();
     tidy();
 }
 

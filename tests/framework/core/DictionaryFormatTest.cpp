@@ -311,6 +311,41 @@ TEST(ReadingAMap, ALargeFileKeepsTheFirstPlaceAndTheLastValueOfADuplicate)
     EXPECT_EQ(order, (std::vector<CString>{"k0", "k1", "k2", "k3", "k4", "k5", "k6"}));
 }
 
+// A large file whose pairs are longer than the read makes pages for ahead
+// of it (64 bytes a pair), followed by a string of another owner: read in
+// blocks it gives what a read pair by pair gives, and leaves the string.
+TEST(ReadingALargeFile, OfLongPairsGivesWhatPairByPairGivesAndLeavesWhatFollows)
+{
+    constexpr int kTerms = 70000;
+    Bytes bytes = hex({0xFF, 0xFF, kTerms & 0xFF, (kTerms >> 8) & 0xFF, kTerms >> 16, 0x00});
+    const std::string filler(100, 'x');
+    for (int i = 0; i < kTerms; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        const std::string value = filler + std::to_string(i);
+        bytes += Bytes(1, char(key.size())) + key + Bytes(1, char(value.size())) + value;
+    }
+    bytes += hex({0x04, 'n', 'e', 'x', 't'});
+    auto readWithNext = [&](Reading reading) {
+        CMemFile file(bytes);
+        CArchive ar(&file, CArchive::load);
+        auto map = std::make_unique<CMapStringToString>(10);
+        if (reading == Reading::pairByPair)
+            map->StartChangeRecord();
+        map->Serialize(ar);
+        map->StopChangeRecord();
+        CString next;
+        ar >> next;
+        EXPECT_EQ(next, "next");
+        return map;
+    };
+    const auto blocks = readWithNext(Reading::inBlocks);
+    const auto pairByPair = readWithNext(Reading::pairByPair);
+    EXPECT_EQ(blocks->GetCount(), kTerms);
+    EXPECT_EQ((std::vector<std::pair<CString, CString>>(blocks->begin(), blocks->end())),
+              (std::vector<std::pair<CString, CString>>(pairByPair->begin(), pairByPair->end())));
+    EXPECT_EQ(blocks->Find("k69999"), std::optional<CString>(filler + "69999"));
+}
+
 TEST(ReadingAMap, LeavesWhatFollowsItInTheArchive)
 {
     // A map, then a string of another owner: the map reads only its own bytes.
