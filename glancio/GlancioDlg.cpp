@@ -162,9 +162,14 @@ CGlancioDlg::~CGlancioDlg() = default;
 
 void CGlancioDlg::LoadTerms(const CString& path)
 {
-    m_file.Load(path, m_terms, CDictionaryFile::ZeroLength::damaged);
-    m_lookup.Rebuild();
-    m_watch.Watch(path);
+    TermFileLoad load(path);
+    TakeTerms(load);
+}
+
+void CGlancioDlg::TakeTerms(TermFileLoad& load)
+{
+    load.TakeInto(m_file, m_terms, m_lookup);
+    m_watch.Watch(load.Path());
 }
 
 void CGlancioDlg::TakeTermsWhenMade(std::unique_ptr<TermFileLoad> load)
@@ -301,8 +306,7 @@ BOOL CGlancioDlg::OnInitDialog()
     if (m_termLoad) {
         const std::unique_ptr<TermFileLoad> load = std::move(m_termLoad);
         try {
-            load->TakeInto(m_file, m_terms, m_lookup);
-            m_watch.Watch(load->Path());
+            TakeTerms(*load);
         } catch (const CArchiveException&) {
             m_loadFailure = LoadFailure::damaged;
         } catch (const CFileException&) {

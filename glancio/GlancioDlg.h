@@ -115,6 +115,9 @@ protected:
     void SetAcceptsFocus(bool accepts);
     // A press into the popup, or the user picking it in the window manager.
     void OnFocusChosen();
+    // Takes what a read of the dictionary gave (throws what the read threw)
+    // and follows its file from then on.
+    void TakeTerms(TermFileLoad& load);
     // Until it is activated, a popup shown by a lookup hides on a click
     // outside it or when another window becomes active.
     void OnDesktopButtonPress(quintptr window);

@@ -4,10 +4,10 @@
 #include <QString>
 
 #include <algorithm>
-#include <future>
 
 #include "EnglishStemmer.h"
 #include "LookupKey.h"
+#include "core/ParallelWork.h"
 
 namespace {
 
@@ -189,21 +189,14 @@ TermLookup::FoldedIndex TermLookup::BuildIndex(const CMapStringToString& terms)
     constexpr std::size_t kPart = 125000;
     constexpr std::size_t kMostParts = 8;
     const auto count = static_cast<std::size_t>(terms.GetCount());
-    const std::size_t parts = std::min(kMostParts, (count + kPart - 1) / kPart);
-    auto indexOf = [&terms](std::size_t first, std::size_t last) {
-        FoldedIndex part;
-        terms.ForEachKey(first, last, [&part](const CString& term) { Index(part, term); });
-        return part;
-    };
-    if (parts <= 1)
-        return indexOf(0, count);
-    std::vector<std::future<FoldedIndex>> others;
-    const std::size_t size = (count + parts - 1) / parts;
-    for (std::size_t p = 1; p < parts; ++p)
-        others.push_back(std::async(std::launch::async, indexOf, p * size, (p + 1) * size));
-    FoldedIndex index = indexOf(0, size);
-    for (auto& other : others)
-        for (auto& [fold, irregular] : other.get()) {
+    const auto parts = static_cast<unsigned>(std::clamp<std::size_t>((count + kPart - 1) / kPart, 1, kMostParts));
+    std::vector<FoldedIndex> indexes(parts);
+    parallel::forParts(count, parts, [&](std::size_t first, std::size_t last, unsigned part) {
+        terms.ForEachKey(first, last, [&index = indexes[part]](const CString& term) { Index(index, term); });
+    });
+    FoldedIndex index = std::move(indexes.front());
+    for (unsigned part = 1; part < parts; ++part)
+        for (auto& [fold, irregular] : indexes[part]) {
             auto& to = index[fold];
             to.insert(to.end(), irregular.begin(), irregular.end());
         }

@@ -19,6 +19,7 @@
 
 #include "core/Archive.h"
 #include "core/EntryIndex.h"
+#include "core/ParallelWork.h"
 #include "core/TextEncoding.h"
 
 namespace {
@@ -41,12 +42,36 @@ Stored encode(std::string_view utf8, std::string& storage)
     return {storage, true};
 }
 
-CString decode(Stored s)
+bool isAscii(std::string_view bytes)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (std::uint8_t(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Appends the UTF-8 text of a stored form.
+void appendUtf8(Stored s, std::string& out)
 {
     if (s.wide)
-        return TextEncoding::Utf16LeToUtf8(s.bytes);
+        out += TextEncoding::Utf16LeToUtf8(s.bytes);
+    else if (isAscii(s.bytes))
+        out += s.bytes; // the same bytes in UTF-8
+    else
+        TextEncoding::AppendCp1251AsUtf8(s.bytes, out);
+}
+
+CString decode(Stored s)
+{
     CString out;
-    TextEncoding::AppendCp1251AsUtf8(s.bytes, out);
+    appendUtf8(s, out);
     return out;
 }
 
@@ -238,21 +263,6 @@ private:
 
 using Entries = std::vector<Node>;
 
-bool isAscii(std::string_view bytes)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; i < bytes.size(); ++i)
-        if (std::uint8_t(bytes[i]) >= 0x80)
-            return false;
-    return true;
-}
-
 std::uint32_t hashOf(Stored key)
 {
     const std::uint32_t h = EntryIndex::Fold(absl::Hash<absl::string_view>{}(absl::string_view(key.bytes.data(), key.bytes.size())));
@@ -261,36 +271,6 @@ std::uint32_t hashOf(Stored key)
 
 // Sets of this size or more are sorted before filing; smaller ones' slots fit a cache.
 constexpr std::size_t kWorthSorting = 1 << 16;
-
-// Runs work(part) for every part in [0, parts), each on a thread of its own
-// (this one takes part 0); once all have ended, rethrows the first failure.
-template <class Work>
-void onThreads(unsigned parts, Work work)
-{
-    std::vector<std::exception_ptr> failed(parts);
-    auto run = [&](unsigned part) {
-        try {
-            work(part);
-        } catch (...) {
-            failed[part] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (unsigned part = 1; part < parts; ++part)
-            helpers.emplace_back(run, part);
-    } catch (...) {
-        for (std::thread& helper : helpers)
-            helper.join();
-        throw;
-    }
-    run(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& failure : failed)
-        if (failure)
-            std::rethrow_exception(failure);
-}
 
 // Files every entry into the empty index on several threads. Each thread
 // hashes a run of the entries into values (hash << 32 | entry) and counts
@@ -308,14 +288,11 @@ std::vector<std::uint64_t> fileInShards(const Entries& entries, std::uint64_t* v
 {
     const unsigned shards = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const std::size_t n = entries.size();
-    // A run of the entries: a shard's share.
-    auto run = [&](unsigned shard) { return std::pair(n * shard / shards, n * (shard + 1) / shards); };
-    // Each run's values by top byte; then where its first of each goes in scratch.
+    // Each shard's run of the entries by top byte; then where its first of each goes in scratch.
     std::vector<std::array<std::size_t, 256>> at(shards);
-    onThreads(shards, [&](unsigned shard) {
+    parallel::forParts(n, shards, [&](std::size_t first, std::size_t last, unsigned shard) {
         auto& count = at[shard];
         count.fill(0);
-        const auto [first, last] = run(shard);
         for (std::size_t e = first; e < last; ++e) {
             const std::uint64_t v = std::uint64_t(hashOf(entries[e].key())) << 32 | e;
             values[e] = v;
@@ -330,16 +307,15 @@ std::vector<std::uint64_t> fileInShards(const Entries& entries, std::uint64_t* v
             placed += std::exchange(runAt[b], placed);
     }
     start[256] = placed;
-    onThreads(shards, [&](unsigned shard) {
+    parallel::forParts(n, shards, [&](std::size_t first, std::size_t last, unsigned shard) {
         auto& runAt = at[shard];
-        const auto [first, last] = run(shard);
         for (std::size_t e = first; e < last; ++e)
             scratch[runAt[values[e] >> 56]++] = values[e];
     });
 
     std::vector<std::vector<std::uint64_t>> left(shards);
     std::vector<std::size_t> filed(shards, 0);
-    onThreads(shards, [&](unsigned shard) {
+    parallel::onThreads(shards, [&](unsigned shard) {
         const unsigned firstByte = 256 * shard / shards;
         const unsigned endByte = 256 * (shard + 1) / shards;
         // The next shard's hashes start at this slot or later.
@@ -1011,30 +987,15 @@ TextList CMapStringToString::GetKeys() const
     const std::size_t n = d->entries.size();
     const unsigned parts = n < 65536 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     std::vector<TextList> pieces(parts);
-    auto decode = [&](unsigned part) {
-        const std::size_t begin = n * part / parts;
-        const std::size_t end = n * (part + 1) / parts;
+    parallel::forParts(n, parts, [&](std::size_t begin, std::size_t end, unsigned part) {
         TextList& keys = pieces[part];
         // Terms are short: room for most without growing.
         keys.reserve(end - begin, (end - begin) * 16);
         for (std::size_t i = begin; i < end; ++i) {
-            const Stored stored = d->entries[i].key();
-            if (stored.wide)
-                keys.bytes() += TextEncoding::Utf16LeToUtf8(stored.bytes);
-            else if (isAscii(stored.bytes))
-                keys.bytes() += stored.bytes; // the same bytes in UTF-8
-            else
-                TextEncoding::AppendCp1251AsUtf8(stored.bytes, keys.bytes());
+            appendUtf8(d->entries[i].key(), keys.bytes());
             keys.closeText();
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(parts - 1);
-    for (unsigned part = 1; part < parts; ++part)
-        helpers.emplace_back(decode, part);
-    decode(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
     if (parts == 1)
         return std::move(pieces.front());
     std::size_t bytes = 0;
@@ -1057,9 +1018,10 @@ void CMapStringToString::ForEachKey(std::size_t first, std::size_t last,
 {
     CString key;
     last = std::min(last, d->entries.size());
+    // Assigned rather than cleared and appended (appendUtf8): a third slower
+    // over a million keys, and this loop builds the spy's folded index.
     for (std::size_t i = first; i < last; ++i) {
-        const Node& node = d->entries[i];
-        const Stored stored = node.key();
+        const Stored stored = d->entries[i].key();
         if (stored.wide) {
             key = TextEncoding::Utf16LeToUtf8(stored.bytes);
         } else if (isAscii(stored.bytes)) {
