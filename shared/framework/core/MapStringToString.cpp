@@ -421,6 +421,93 @@ private:
     std::thread m_thread;
 };
 
+// The bytes of a map's pairs, read from the archive in a few large blocks
+// of the arena that become the entries' images. Bytes are read only as far
+// as the pairs still to come surely reach (each takes two bytes at least),
+// so the archive keeps what follows the map.
+class PairBlocks {
+public:
+    // A large map's first block, which holds the whole file unless it is
+    // larger than the largest block, is made at once so that its pages are
+    // made ahead of the read: as many as the pairs take at 64 bytes each, so
+    // that bytes after the map cost no memory in the common case.
+    PairBlocks(CArchive& ar, Arena& arena, DWORD count, bool large) : m_ar(ar), m_arena(arena)
+    {
+        if (!large)
+            return;
+        m_blockSize = std::size_t(std::min<ULONGLONG>(ar.BytesRemaining(), kLargestBlock));
+        m_block = arena.block(m_blockSize);
+        m_ahead.emplace(m_block, std::size_t(std::min<ULONGLONG>(m_blockSize, ULONGLONG(count) * 64)));
+    }
+
+    // The next pair's image, reading on until both length prefixes and both
+    // texts are in; extent is its size. left counts it and the pairs after it.
+    char* Next(DWORD left, std::size_t& extent)
+    {
+        for (;;) {
+            const char* p = m_block + m_at;
+            const std::size_t available = m_filled - m_at;
+            extent = prefixSize(p, available);
+            if (extent <= available) {
+                const std::size_t valueAt = formAt(p).size();
+                extent = valueAt < available ? valueAt + prefixSize(p + valueAt, available - valueAt) : valueAt + 1;
+                if (extent <= available)
+                    extent = valueAt + formAt(p + valueAt).size();
+            }
+            if (extent <= available)
+                break;
+            readOn(extent, available, left);
+        }
+        char* image = m_block + m_at;
+        m_at += extent;
+        return image;
+    }
+
+private:
+    static constexpr std::size_t kLargestBlock = std::size_t(1) << 30;
+
+    // Reads at least the extent - available bytes the next pair still lacks.
+    void readOn(std::size_t extent, std::size_t available, DWORD left)
+    {
+        // This pair takes extent bytes, the others two each at least.
+        const ULONGLONG sure = ULONGLONG(extent) + 2 * ULONGLONG(left - 1) - available;
+        const ULONGLONG more = ULONGLONG(extent) - available;
+        if (more > m_ar.BytesRemaining())
+            m_ar.ThrowEndOfFile();
+        if (m_blockSize - m_filled < more) {
+            const ULONGLONG wanted = std::max<ULONGLONG>(
+                available + more, std::min<ULONGLONG>(available + m_ar.BytesRemaining(), kLargestBlock));
+            if (wanted > std::numeric_limits<std::size_t>::max())
+                throw std::length_error("map entry too long");
+            char* next = m_arena.block(std::size_t(wanted));
+            if (available)
+                std::memcpy(next, m_block + m_at, available);
+            m_block = next;
+            m_blockSize = std::size_t(wanted);
+            m_at = 0;
+            m_filled = available;
+        }
+        const std::size_t piece = std::size_t(
+            std::min<ULONGLONG>(std::min<ULONGLONG>(sure, m_blockSize - m_filled), m_ar.BytesRemaining()));
+        // Pages the helper makes are waited for, the others advised.
+        const std::size_t madeAhead = m_ahead && m_block == m_ahead->Block() ? m_ahead->Bytes() : 0;
+        if (madeAhead)
+            m_ahead->WaitFor(m_filled + piece);
+        if (m_filled + piece > madeAhead)
+            populate(m_block + std::max(m_filled, madeAhead), m_filled + piece - std::max(m_filled, madeAhead));
+        m_ar.ReadExact(m_block + m_filled, piece);
+        m_filled += piece;
+    }
+
+    CArchive& m_ar;
+    Arena& m_arena;
+    char* m_block = nullptr;
+    std::size_t m_blockSize = 0;
+    std::size_t m_filled = 0; // bytes read into the block
+    std::size_t m_at = 0;     // the next pair's first byte
+    std::optional<PagesAhead> m_ahead; // ends before the blocks may go
+};
+
 // Whether a 16-bit text read from a file is in the stored form its text has
 // (it does not fit Windows-1251 and is valid UTF-16).
 bool isStoredForm(std::string_view utf16le)
@@ -583,9 +670,6 @@ void CMapStringToString::Impl::loadInto(CArchive& ar, DWORD count)
 // index a few entries after its slots were asked into the cache.
 void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
 {
-    // Bytes are read only as far as the pairs still to come surely reach
-    // (each takes two bytes at least), so the archive keeps what follows.
-    constexpr std::size_t kLargestBlock = std::size_t(1) << 30;
     bool duplicates = false;
 
     // A later duplicate gives its value to the first entry of its key and is dropped.
@@ -670,71 +754,13 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         closeGaps();
     };
     bool filingAtOnce = false;
-
-    char* block = nullptr;
-    std::size_t blockSize = 0;
-    std::size_t filled = 0; // bytes read into the block
-    std::size_t at = 0;     // the next pair's first byte
     std::string keyStorage;
     std::string valueStorage;
-    // A large map's first block, which holds the whole file unless it is
-    // larger than the largest block, is made before the read so that its
-    // pages are made ahead of it: as many as the pairs take at 64 bytes each,
-    // so that bytes after the map cost no memory in the common case.
-    std::optional<PagesAhead> ahead;
     try {
-        if (sorted) {
-            blockSize = std::size_t(std::min<ULONGLONG>(ar.BytesRemaining(), kLargestBlock));
-            block = arena.block(blockSize);
-            ahead.emplace(block, std::size_t(std::min<ULONGLONG>(blockSize, ULONGLONG(count) * 64)));
-        }
+        PairBlocks blocks(ar, arena, count, sorted);
         for (DWORD left = count; left > 0; --left) {
-            // The next pair, reading on until both length prefixes and both texts are in.
             std::size_t extent;
-            for (;;) {
-                const char* p = block + at;
-                const std::size_t available = filled - at;
-                extent = prefixSize(p, available);
-                if (extent <= available) {
-                    const std::size_t valueAt = formAt(p).size();
-                    extent = valueAt < available ? valueAt + prefixSize(p + valueAt, available - valueAt) : valueAt + 1;
-                    if (extent <= available)
-                        extent = valueAt + formAt(p + valueAt).size();
-                }
-                if (extent <= available)
-                    break;
-                // This pair takes extent bytes, the others two each at least.
-                const ULONGLONG sure = ULONGLONG(extent) + 2 * ULONGLONG(left - 1) - available;
-                const ULONGLONG more = ULONGLONG(extent) - available;
-                if (more > ar.BytesRemaining())
-                    ar.ThrowEndOfFile();
-                if (blockSize - filled < more) {
-                    const ULONGLONG wanted = std::max<ULONGLONG>(
-                        available + more, std::min<ULONGLONG>(available + ar.BytesRemaining(), kLargestBlock));
-                    if (wanted > std::numeric_limits<std::size_t>::max())
-                        throw std::length_error("map entry too long");
-                    char* next = arena.block(std::size_t(wanted));
-                    if (available)
-                        std::memcpy(next, block + at, available);
-                    block = next;
-                    blockSize = std::size_t(wanted);
-                    at = 0;
-                    filled = available;
-                }
-                const std::size_t piece = std::size_t(std::min<ULONGLONG>(
-                    std::min<ULONGLONG>(sure, blockSize - filled), ar.BytesRemaining()));
-                // Pages the helper makes are waited for, the others advised.
-                const std::size_t madeAhead = ahead && block == ahead->Block() ? ahead->Bytes() : 0;
-                if (madeAhead)
-                    ahead->WaitFor(filled + piece);
-                if (filled + piece > madeAhead)
-                    populate(block + std::max(filled, madeAhead), filled + piece - std::max(filled, madeAhead));
-                ar.ReadExact(block + filled, piece);
-                filled += piece;
-            }
-
-            char* image = block + at;
-            at += extent;
+            char* image = blocks.Next(left, extent);
             const Form keyForm = formAt(image);
             const Form valueForm = formAt(image + keyForm.size());
             const std::string_view keyText(image + keyForm.prefix, keyForm.length);
@@ -777,7 +803,6 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         // What was read before the failure stays a whole map, as a read pair
         // by pair leaves it. Filing cannot meet the end of the file; should it
         // fail otherwise, the map is left as empty as it was found.
-        ahead.reset(); // before the block may go
         try {
             joinHelper();
             index.Clear();
@@ -791,7 +816,6 @@ void CMapStringToString::Impl::loadFresh(CArchive& ar, DWORD count)
         }
         throw;
     }
-    ahead.reset();
     tidy();
 }
 
