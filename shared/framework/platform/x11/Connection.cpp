@@ -56,15 +56,21 @@ Connection::~Connection()
     xcb_disconnect(m_xcb);
 }
 
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
 xcb_atom_t Connection::atom(const char* name)
 {
     const auto found = m_atoms.find(name);
     if (found != m_atoms.end())
         return found->second;
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(m_xcb, xcb_intern_atom(m_xcb, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
+    const xcb_atom_t atom = internAtom(m_xcb, name);
     if (atom != XCB_ATOM_NONE)
         m_atoms.emplace(name, atom);
     return atom;

@@ -14,6 +14,10 @@ class QSocketNotifier;
 
 namespace platform::x11 {
 
+// The atom of name on the display of c (XCB_ATOM_NONE when the server fails
+// to answer); atoms are the display's, the same on every connection to it.
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
+
 class Connection : public QObject {
 public:
     using Handler = std::function<void(const xcb_generic_event_t& event)>;

@@ -1,29 +1,20 @@
 // Focus offers are WM_TAKE_FOCUS messages on the application's own connection.
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <cstdlib>
-#include <cstring>
 #include <xcb/xcb.h>
 
 #include "platform/Backend_p.h"
 #include "platform/FocusOffers.h"
+#include "platform/x11/Connection_p.h"
 
 namespace platform::backend {
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
 class X11FocusOfferFilter : public QAbstractNativeEventFilter {
 public:
     X11FocusOfferFilter(FocusOffers& offers, xcb_connection_t* c)
-        : m_offers(offers), m_protocols(internAtom(c, "WM_PROTOCOLS")), m_takeFocus(internAtom(c, "WM_TAKE_FOCUS")),
-          m_state(internAtom(c, "WM_STATE"))
+        : m_offers(offers), m_protocols(x11::internAtom(c, "WM_PROTOCOLS")),
+          m_takeFocus(x11::internAtom(c, "WM_TAKE_FOCUS")), m_state(x11::internAtom(c, "WM_STATE"))
     {
     }
 
