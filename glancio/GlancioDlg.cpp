@@ -272,6 +272,9 @@ BOOL CGlancioDlg::OnInitDialog()
     // The modal run is the program's only loop, but it must not shut out the
     // tray icon: its clicks and menu work while the popup is up.
     widget()->setWindowModality(Qt::NonModal);
+    // Framed once: a window manager that frames the popup anew at every
+    // show (openbox) makes each lookup wait for it.
+    HideByIconifying();
 
     if (m_hIcon)
         widget()->setWindowIcon(*m_hIcon);
@@ -461,8 +464,12 @@ void CGlancioDlg::OnIconRButtonDown()
     CMenu menu;
     menu.LoadMenu(IDR_TRAY_MENU);
     const CPoint cursor(QCursor::pos());
-    SetAcceptsFocus(true);
-    SetForegroundWindow();
+    // A hidden popup stays out of reach: activated now, it would take the
+    // keyboard at the next lookup's show.
+    if (IsWindowVisible()) {
+        SetAcceptsFocus(true);
+        SetForegroundWindow();
+    }
     CMenu* popup = menu.GetSubMenu(0);
     if (popup) {
         popup->CheckMenuItem(0, MF_BYPOSITION | (m_bAddWordMode ? MF_CHECKED : MF_UNCHECKED));
@@ -480,7 +487,7 @@ void CGlancioDlg::OnIconRButtonDown()
 void CGlancioDlg::OnPaint()
 {
     CPaintDC dc(this);
-    if (widget()->isMinimized()) {
+    if (IsIconic()) {
         CRect rect;
         GetClientRect(&rect);
         const int size = 32;

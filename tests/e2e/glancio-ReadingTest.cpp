@@ -116,6 +116,95 @@ TEST_P(GlancioFocus, AKeyboardSwitchToThePopupGivesItTheKeyboard)
     EXPECT_EQ(typedText(), QString()) << "nothing reached the other window";
 }
 
+// What happens to a window, as xev reports it: its maps and focus changes,
+// in the server's order. A mark (a property the test sets on the window)
+// shows where the test's own steps fall among them.
+class WindowEvents {
+public:
+    WindowEvents(XSession& x, const QString& window) : m_x(x), m_window(window)
+    {
+        m_xev = x.start(QStringLiteral("xev"), {QStringLiteral("-id"), window, QStringLiteral("-event"),
+                                                QStringLiteral("structure"), QStringLiteral("-event"),
+                                                QStringLiteral("focus"), QStringLiteral("-event"), QStringLiteral("property")});
+    }
+
+    // Sets a mark once everything the window manager did so far is done,
+    // and gives what the window went through since the last mark; false
+    // when xev never reported the mark.
+    bool upTo(const QString& mark, QString* since)
+    {
+        const QString name = QStringLiteral("_E2E_") + mark.toUpper();
+        const QString tag = QLatin1Char('(') + name + QLatin1Char(')');
+        // Set again until seen: xev may not watch the window yet.
+        const bool seen = waitFor([&] {
+            m_x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), m_window, QStringLiteral("-f"), name,
+                                              QStringLiteral("8s"), QStringLiteral("-set"), name, mark});
+            m_text += QString::fromLatin1(m_xev->readAllStandardOutput());
+            return m_text.contains(tag);
+        });
+        const qsizetype end = m_text.indexOf(tag);
+        *since = m_text.left(end);
+        m_text = m_text.mid(end + tag.size());
+        m_text.remove(tag); // the mark set again
+        return seen;
+    }
+
+    static bool shownOrFocused(const QString& events)
+    {
+        return events.contains(QStringLiteral("MapNotify")) || events.contains(QStringLiteral("FocusIn"));
+    }
+
+private:
+    XSession& m_x;
+    QString m_window;
+    QProcess* m_xev = nullptr;
+    QString m_text;
+};
+
+TEST_P(GlancioFocus, AHiddenPopupIsOutOfReachAndTheNextLookupLeavesTheKeyboardWhereItIs)
+{
+    startSession(GetParam());
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("apple");
+    const QString popup = popupWindow();
+    ASSERT_FALSE(popup.isEmpty());
+    x.click(400, 500); // the bare desktop: hidden
+    ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
+    WindowEvents events(x, popup);
+    QString since;
+    ASSERT_TRUE(events.upTo(QStringLiteral("hidden"), &since));
+
+    // The switcher offers the typing window alone, xmessage aside.
+    other->kill();
+    other->waitForFinished();
+    ASSERT_TRUE(x.activate(QStringLiteral("^typing window$")));
+    x.key(QStringLiteral("alt+Tab"));
+    focusOtherWindow(); // processed after the switch: its focus ends it
+    ASSERT_TRUE(waitFor([&] { return x.focusedWindow() == x.findWindows(QStringLiteral("^xmessage$")).value(0); }));
+    ASSERT_TRUE(events.upTo(QStringLiteral("switched"), &since));
+    EXPECT_FALSE(WindowEvents::shownOrFocused(since)) << "Alt-Tab brought back the hidden popup";
+
+    // The focused window closes with only the hidden popup left to focus.
+    typing->kill();
+    typing->waitForFinished();
+    ASSERT_TRUE(waitFor([&] { return x.findWindows(QStringLiteral("^typing window$")).isEmpty(); }));
+    other->kill();
+    other->waitForFinished();
+    ASSERT_TRUE(startTypingWindow()); // mapped after the focus fell back
+    ASSERT_TRUE(events.upTo(QStringLiteral("closed"), &since));
+    EXPECT_FALSE(WindowEvents::shownOrFocused(since)) << "the hidden popup was given the keyboard";
+    EXPECT_FALSE(popupVisible());
+
+    // Shown again by a copy, it leaves the keyboard where it is, and the
+    // switcher reaches it again.
+    lookUp("cat");
+    EXPECT_EQ(x.focusedWindow(), typingWindow) << "the popup did not take the keyboard";
+    x.type(QStringLiteral("ok"));
+    EXPECT_TRUE(waitFor([&] { return typedText() == QStringLiteral("ok"); })) << typedText().toStdString();
+    x.key(QStringLiteral("alt+Tab"));
+    EXPECT_TRUE(waitFor([&] { return x.focusedWindow() == popup; })) << "Alt-Tab gives the popup the keyboard";
+}
+
 TEST_F(GlancioReading, AShowTheWindowManagerDropsIsMadeAgain)
 {
     // A window manager still withdrawing the popup from a hide a moment ago

@@ -5,11 +5,13 @@
 #include <memory>
 
 class QAbstractNativeEventFilter;
+class QWindow;
 
 namespace platform {
 class Clipboard;
 class DesktopActivity;
 class FocusOffers;
+class IconicHide;
 class KeyboardLayout;
 class LockKeys;
 class WindowFrame;
@@ -23,6 +25,8 @@ std::unique_ptr<DesktopActivity> createDesktopActivity(const QString& display);
 std::unique_ptr<WindowFrame> createWindowFrame(const QString& display);
 // Watches the application's own connection; none where there is nothing to watch.
 std::unique_ptr<QAbstractNativeEventFilter> createFocusOfferFilter(FocusOffers& offers);
+// Hides window by iconifying it; none where there is no X11 connection.
+std::unique_ptr<IconicHide> createIconicHide(QWindow& window);
 // An XEmbed tray (the _NET_SYSTEM_TRAY_S0 selection's owner) runs on the application's display.
 bool embeddedTrayPresent();
 } // namespace backend

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include "platform/IconicHide.h"
 #include "window/Button.h"
 #include "window/DataExchange.h"
 #include "window/Edit.h"
@@ -133,6 +134,8 @@ void CWnd::OnWidgetDestroyed()
         wndMap().remove(m_pWidget);
     m_pWidget = nullptr;
     m_ownership = Ownership::Borrowed;
+    m_iconicHide.reset();
+    m_bIconicHidden = false;
     PostNcDestroy();
 }
 
@@ -230,7 +233,7 @@ DWORD CWnd::GetStyle() const
     if (!m_pWidget)
         return 0;
     DWORD s = afx::widgetStyle(m_pWidget);
-    s = m_pWidget->isVisible() ? (s | WS_VISIBLE) : (s & ~WS_VISIBLE);
+    s = IsWindowVisible() ? (s | WS_VISIBLE) : (s & ~WS_VISIBLE);
     s = m_pWidget->isEnabled() ? (s & ~WS_DISABLED) : (s | WS_DISABLED);
     return s;
 }
@@ -279,7 +282,7 @@ BOOL CWnd::ShowWindow(int nCmdShow)
 {
     if (!m_pWidget)
         return FALSE;
-    const BOOL wasVisible = m_pWidget->isVisible();
+    const BOOL wasVisible = IsWindowVisible();
     if (nCmdShow == SW_HIDE) {
         ApplyWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         return wasVisible;
@@ -299,7 +302,33 @@ BOOL CWnd::ShowWindow(int nCmdShow)
     return wasVisible;
 }
 
-BOOL CWnd::IsWindowVisible() const { return m_pWidget && m_pWidget->isVisible(); }
+BOOL CWnd::IsWindowVisible() const { return m_pWidget && m_pWidget->isVisible() && !m_bIconicHidden; }
+
+BOOL CWnd::IsIconic() const { return m_pWidget && !m_bHideByIconifying && m_pWidget->isMinimized(); }
+
+void CWnd::HideByIconifying() { m_bHideByIconifying = true; }
+
+bool CWnd::HideIconified()
+{
+    QWidget* w = m_pWidget;
+    if (!m_bHideByIconifying || !w->isWindow())
+        return false;
+    if (!m_iconicHide) {
+        m_iconicHide = platform::IconicHide::create(w->windowHandle());
+        if (!m_iconicHide)
+            return false;
+        // A window manager that does not iconify leaves it on the screen.
+        QObject::connect(m_iconicHide.get(), &platform::IconicHide::notIconified, w, [this] {
+            if (!m_bIconicHidden)
+                return;
+            m_bIconicHidden = false;
+            if (m_pWidget)
+                m_pWidget->hide();
+        });
+    }
+    m_bIconicHidden = m_iconicHide->hide();
+    return m_bIconicHidden;
+}
 
 BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
 {
@@ -326,8 +355,10 @@ void CWnd::ApplyWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT 
         else if (after == &wndNoTopMost)
             wf &= ~Qt::WindowStaysOnTopHint;
         if (wf != w->windowFlags()) {
-            const bool visible = w->isVisible();
+            const bool visible = IsWindowVisible();
             w->setWindowFlags(wf); // hides the window; shown again below
+            m_iconicHide.reset();
+            m_bIconicHidden = false;
             if (visible && !hide)
                 w->show();
         }
@@ -347,7 +378,7 @@ void CWnd::ApplyWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT 
     // (a show turned into a hide) is what reaches the screen.
     WINDOWPOS pos{this, after, w->x(), w->y(), w->width(), w->height(), flags};
     ++m_nShowDepth;
-    if (m_bridge && (show || hide) && show != w->isVisible())
+    if (m_bridge && (show || hide) && show != bool(IsWindowVisible()))
         m_bridge->send(WM_SHOWWINDOW, show ? 1 : 0, 0);
     if (m_bridge)
         m_bridge->send(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
@@ -355,16 +386,19 @@ void CWnd::ApplyWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT 
     if (!m_pWidget)
         return;
     if (show || hide) {
-        if (m_bWantVisible && !w->isVisible()) {
+        if (m_bWantVisible && m_bIconicHidden) {
+            m_bIconicHidden = false;
+            m_iconicHide->show();
+        } else if (m_bWantVisible && !w->isVisible()) {
             w->setAttribute(Qt::WA_ShowWithoutActivating, (flags & SWP_NOACTIVATE) != 0);
             w->show();
-        } else if (!m_bWantVisible && w->isVisible()) {
+        } else if (!m_bWantVisible && w->isVisible() && !m_bIconicHidden && !HideIconified()) {
             w->hide();
         }
     }
     if (!(flags & SWP_NOZORDER) && after == &wndTop && w->isVisible())
         w->raise();
-    if (show && w->isWindow() && !(flags & SWP_NOACTIVATE) && w->isVisible())
+    if (show && w->isWindow() && !(flags & SWP_NOACTIVATE) && IsWindowVisible())
         w->activateWindow();
 }
 

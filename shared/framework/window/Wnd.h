@@ -32,6 +32,9 @@
 
 class QWidget;
 class CDataExchange;
+namespace platform {
+class IconicHide;
+}
 class CWndBridge;
 
 class CWnd : public CCmdTarget {
@@ -86,7 +89,16 @@ public:
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL IsWindowEnabled() const;
     BOOL ShowWindow(int nCmdShow);
+    // False too while hidden by iconifying (below).
     BOOL IsWindowVisible() const;
+    // Minimised; never for a window whose hides iconify it, whose iconic
+    // state is its being hidden.
+    BOOL IsIconic() const;
+    // From now on a hide of this top-level window iconifies it where the
+    // window manager can, so that it stays managed and the next show is a
+    // mere map; hidden so, the user cannot reach it. Elsewhere hides
+    // withdraw it as before.
+    void HideByIconifying();
     CWnd* SetFocus();
     static CWnd* GetFocus();
     BOOL SetForegroundWindow();
@@ -154,6 +166,8 @@ private:
     void OnWidgetDestroyed();
     // Shows, hides, moves with WM_WINDOWPOSCHANGED first.
     void ApplyWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    // Hides by iconifying where this window asked for it and it can be done.
+    bool HideIconified();
 
     QWidget* m_pWidget = nullptr;
     Ownership m_ownership = Ownership::Borrowed;
@@ -163,6 +177,9 @@ private:
     bool m_bDefault = false;
     int m_nShowDepth = 0;
     bool m_bWantVisible = false;
+    bool m_bHideByIconifying = false;
+    std::unique_ptr<platform::IconicHide> m_iconicHide; // made at the first such hide
+    bool m_bIconicHidden = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -3,6 +3,8 @@
 
 #include <QAbstractNativeEventFilter>
 
+#include "platform/IconicHide.h"
+
 #include "platform/dummy/DummyClipboard.h"
 #include "platform/dummy/DummyDesktopActivity.h"
 #include "platform/dummy/DummyKeyboardLayout.h"
@@ -18,6 +20,7 @@ std::unique_ptr<Clipboard> createSelection(const QString&) { return std::make_un
 std::unique_ptr<DesktopActivity> createDesktopActivity(const QString&) { return std::make_unique<DummyDesktopActivity>(); }
 std::unique_ptr<WindowFrame> createWindowFrame(const QString&) { return std::make_unique<DummyWindowFrame>(); }
 std::unique_ptr<QAbstractNativeEventFilter> createFocusOfferFilter(FocusOffers&) { return {}; }
+std::unique_ptr<IconicHide> createIconicHide(QWindow&) { return {}; }
 bool embeddedTrayPresent() { return false; }
 
 } // namespace platform::backend
