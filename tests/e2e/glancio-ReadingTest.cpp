@@ -205,6 +205,24 @@ TEST_P(GlancioFocus, AHiddenPopupIsOutOfReachAndTheNextLookupLeavesTheKeyboardWh
     EXPECT_TRUE(waitFor([&] { return x.focusedWindow() == popup; })) << "Alt-Tab gives the popup the keyboard";
 }
 
+TEST_P(GlancioFocus, TheTrayMenuUsedWhileThePopupIsHiddenLeavesTheNextLookupWithoutTheKeyboard)
+{
+    startSession(GetParam());
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("apple");
+    x.click(400, 500); // the bare desktop: hidden
+    ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
+    const WindowGeometry menu = openTrayMenu(icon);
+    ASSERT_TRUE(menu.valid());
+    chooseMenuItem(menu, 0); // "Add Word Mode."
+    ASSERT_TRUE(x.activate(QStringLiteral("^typing window$")));
+
+    lookUp("cat");
+    EXPECT_EQ(x.focusedWindow(), typingWindow) << "the popup took the keyboard";
+    x.type(QStringLiteral("ok"));
+    EXPECT_TRUE(waitFor([&] { return typedText() == QStringLiteral("ok"); })) << typedText().toStdString();
+}
+
 TEST_F(GlancioReading, AShowTheWindowManagerDropsIsMadeAgain)
 {
     // A window manager still withdrawing the popup from a hide a moment ago
