@@ -14,7 +14,8 @@
 # Usage: bench/glancio-bench.sh [build folder]   (default: build)
 # Before the copies of each size it prints the X round trip of the session: a
 # window manager that frames the popup anew at every show waits for dozens of
-# them (openbox ~70, IceWM ~26 between the spy's map request and the map), so
+# them (IceWM ~26 between the spy's map request and the map; openbox ~70, but
+# under openbox the popup is iconified between shows and stays framed), so
 # the mapped figures follow it; on a virtual machine it is slowest when the
 # machine is quiet (idle CPUs wake slowly).
 # SKIP_WRITE_BENCH=1 leaves out the write figures; LATENCY_TRACE=1 makes the
