@@ -6,6 +6,7 @@
 #include "glancio-SpyFixture.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace e2e {
 namespace {
@@ -221,6 +222,40 @@ TEST_P(GlancioFocus, TheTrayMenuUsedWhileThePopupIsHiddenLeavesTheNextLookupWith
     EXPECT_EQ(x.focusedWindow(), typingWindow) << "the popup took the keyboard";
     x.type(QStringLiteral("ok"));
     EXPECT_TRUE(waitFor([&] { return typedText() == QStringLiteral("ok"); })) << typedText().toStdString();
+}
+
+TEST_P(GlancioFocus, ATrayClickShowsTheHiddenPopupPaintedAndWithTheKeyboard)
+{
+    startSession(GetParam());
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("apple");
+    const QString popup = popupWindow();
+    const WindowGeometry g = popupGeometry();
+    // The bottom of the book, below the fields: page lines and cover.
+    const auto bookBottom = [&] {
+        const QImage shot = x.screenshot();
+        QList<QRgb> pixels;
+        for (int yy = g.y + 140; yy < g.y + 158; ++yy)
+            for (int xx = g.x + 20; xx < g.x + 248; xx += 2)
+                pixels << shot.pixel(xx, yy);
+        return pixels;
+    };
+    QList<QRgb> book;
+    ASSERT_TRUE(waitFor([&] {
+        book = bookBottom();
+        return std::any_of(book.begin(), book.end(), [](QRgb p) { return p != qRgb(255, 255, 128); });
+    }));
+    x.click(400, 500); // the bare desktop: hidden
+    ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
+
+    x.click(icon.x(), icon.y());
+    ASSERT_TRUE(waitFor([&] { return popupVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return x.focusedWindow() == popup; })) << "a tray click gives the popup the keyboard";
+    EXPECT_TRUE(waitFor([&] { return bookBottom() == book; })) << "the book is painted again, not an icon";
+    x.type(QStringLiteral("kitty"));
+    clickIntoPopup(PopupPart::addButton);
+    EXPECT_TRUE(waitFor([&] { return fileTerms() == Terms{{"Apple", "kitty"}, {"Cat", "кот"}}; })) << fileTerms()["Apple"];
+    EXPECT_EQ(typedText(), QString()) << "nothing reached the other window";
 }
 
 TEST_F(GlancioReading, AShowTheWindowManagerDropsIsMadeAgain)
