@@ -3,6 +3,9 @@
 // ignores the next map request of the window named by its argument, as a
 // window manager still withdrawing that window from a hide a moment ago may.
 // Prints "ready" once it manages the screen and "dropped" when it dropped one.
+// Given a second argument, it names itself so (EWMH _NET_SUPPORTING_WM_CHECK
+// and _NET_WM_NAME), yet it never iconifies a window: it reads no client
+// messages at all.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -57,8 +60,8 @@ void configure(const xcb_configure_request_event_t* e)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <window name>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <window name> [<own name>]\n", argv[0]);
         return 2;
     }
     const std::string target = argv[1];
@@ -75,6 +78,23 @@ int main(int argc, char** argv)
     auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_NET_WM_NAME"), nullptr);
     const xcb_atom_t netWmName = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(atom);
+    if (argc == 3) {
+        auto intern = [](const char* name) {
+            auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            return a;
+        };
+        const xcb_atom_t check = intern("_NET_SUPPORTING_WM_CHECK");
+        const xcb_window_t own = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, own, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        for (xcb_window_t w : {root, own})
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, check, XCB_ATOM_WINDOW, 32, 1, &own);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, own, netWmName, intern("UTF8_STRING"), 8,
+                            uint32_t(std::strlen(argv[2])), argv[2]);
+        xcb_flush(c);
+    }
     std::printf("ready\n");
     std::fflush(stdout);
 

@@ -281,6 +281,25 @@ TEST_F(GlancioReading, AShowTheWindowManagerDropsIsMadeAgain)
     EXPECT_TRUE(waitFor([&] { return popupVisible(); }));
 }
 
+TEST_F(GlancioReading, AHideThatTheWindowManagerDoesNotIconifyStillHidesThePopup)
+{
+    // It names itself openbox, so the spy asks it to iconify the popup,
+    // and leaves the request unanswered.
+    QProcess* wm = x.start(QStringLiteral(FORGETFUL_WM_PROGRAM), {QStringLiteral("Glancio Book"), QStringLiteral("Openbox")});
+    ASSERT_TRUE(waitFor([&] { return wm->readAllStandardOutput().contains("ready"); }));
+    ASSERT_TRUE(x.startTrayHost());
+    writeSettings(writeDictionary({{"Apple", "яблоко"}, {"Cat", "кот"}}));
+    startSpy();
+    ASSERT_TRUE(waitForTrayIcon(&icon));
+
+    for (const QByteArray word : {"apple", "cat"}) {
+        ASSERT_TRUE(x.copyText(word));
+        ASSERT_TRUE(waitFor([&] { return popupVisible(); })) << word.constData();
+        x.click(400, 500); // the bare desktop
+        EXPECT_TRUE(waitFor([&] { return !popupVisible(); })) << "hidden after " << word.constData();
+    }
+}
+
 TEST_F(GlancioReading, TheTrayMenuWorksWhileThePopupIsShownAndWhileItIsActive)
 {
     startSession(WindowManager::openbox);
