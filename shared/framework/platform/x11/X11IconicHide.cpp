@@ -26,10 +26,20 @@ constexpr uint32_t kAdd = 1;
 // How long a window manager may take to iconify a window.
 constexpr int kIconifiedWithinMs = 400;
 
+// An error (a window gone, such as the check window of a window manager
+// that was killed) is taken here, so that it never reaches Qt's queue.
+xcb_get_property_reply_t* propertyReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, &error);
+    std::free(error);
+    return reply;
+}
+
 std::vector<uint32_t> readProperty(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
 {
     std::vector<uint32_t> values;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    xcb_get_property_reply_t* reply = propertyReply(c, cookie);
     if (reply && reply->format == 32) {
         const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
         values.assign(data, data + xcb_get_property_value_length(reply) / 4);
@@ -132,7 +142,7 @@ private:
         const auto onCheck = xcb_get_property(m_c, 0, check, m_wmCheck, XCB_ATOM_WINDOW, 0, 1);
         const auto name = xcb_get_property(m_c, 0, check, m_wmName, m_utf8, 0, 16);
         const bool runs = readProperty(m_c, onCheck) == std::vector<uint32_t>{check};
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_c, name, nullptr);
+        xcb_get_property_reply_t* reply = propertyReply(m_c, name);
         const QByteArray wmName = reply ? QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
                                                      xcb_get_property_value_length(reply))
                                         : QByteArray();
@@ -145,6 +155,8 @@ private:
 
     bool isIconic()
     {
+        if (!m_window || !m_window->handle())
+            return true; // nothing left on the screen
         const auto state = readProperty(
             m_c, xcb_get_property(m_c, 0, m_window->winId(), m_wmState, m_wmState, 0, 2));
         return !state.empty() && state[0] == kIconicState;
