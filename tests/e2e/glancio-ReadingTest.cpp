@@ -335,6 +335,24 @@ TEST_P(GlancioDrag, ADragMovesThePopupAndTheNextShowPutsItBack)
     lookUp("cat"); // back at the corner
 }
 
+// The user moves to another desktop between two lookups.
+class GlancioDesktops : public GlancioReading, public testing::WithParamInterface<WindowManager> {};
+
+TEST_P(GlancioDesktops, ALookupAfterADesktopSwitchShowsThePopupOnTheDesktopShownNow)
+{
+    startSession(GetParam());
+    ASSERT_TRUE(startTypingWindow());
+    lookUp("apple");
+    x.click(400, 500); // the bare desktop: hidden
+    ASSERT_TRUE(waitFor([&] { return !popupVisible(); }));
+    x.run(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), QStringLiteral("1")});
+    ASSERT_TRUE(waitFor([&] { return x.run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}).trimmed() == "1"; }));
+
+    lookUp("cat");
+    x.click(400, 500);
+    EXPECT_TRUE(waitFor([&] { return !popupVisible(); })) << "a click outside hides it there too";
+}
+
 std::string windowManagerName(const testing::TestParamInfo<WindowManager>& info)
 {
     return info.param == WindowManager::openbox ? "openbox" : "icewm";
@@ -343,6 +361,8 @@ std::string windowManagerName(const testing::TestParamInfo<WindowManager>& info)
 INSTANTIATE_TEST_SUITE_P(WindowManagers, GlancioFocus, testing::Values(WindowManager::openbox, WindowManager::icewm),
                          windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, GlancioDrag, testing::Values(WindowManager::openbox, WindowManager::icewm),
+                         windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, GlancioDesktops, testing::Values(WindowManager::openbox, WindowManager::icewm),
                          windowManagerName);
 
 } // namespace

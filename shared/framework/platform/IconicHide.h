@@ -32,7 +32,8 @@ public:
     // nothing changed, where that is not done.
     virtual bool hide() = 0;
     // Maps it again, then makes it reachable as before the hide; the window
-    // takes input as its flags say (Qt::WindowDoesNotAcceptFocus).
+    // takes input as its flags say (Qt::WindowDoesNotAcceptFocus). Hidden,
+    // it is on every desktop, so that it shows on the desktop shown now.
     virtual void show() = 0;
 
 signals:

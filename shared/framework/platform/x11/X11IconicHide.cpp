@@ -20,9 +20,11 @@ namespace {
 constexpr uint32_t kIconicState = 3;
 constexpr uint32_t kInputHint = 1;
 constexpr int kHintsLength = 9;
-// EWMH _NET_WM_STATE actions.
+// EWMH: _NET_WM_STATE actions, the desktop of sticky windows, a request's source.
 constexpr uint32_t kRemove = 0;
 constexpr uint32_t kAdd = 1;
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr uint32_t kFromApplication = 1;
 // How long a window manager may take to iconify a window.
 constexpr int kIconifiedWithinMs = 400;
 
@@ -57,7 +59,8 @@ public:
           m_takeFocus(x11::internAtom(c, "WM_TAKE_FOCUS")), m_netState(x11::internAtom(c, "_NET_WM_STATE")),
           m_skipTaskbar(x11::internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR")),
           m_skipPager(x11::internAtom(c, "_NET_WM_STATE_SKIP_PAGER")), m_wmName(x11::internAtom(c, "_NET_WM_NAME")),
-          m_utf8(x11::internAtom(c, "UTF8_STRING"))
+          m_utf8(x11::internAtom(c, "UTF8_STRING")), m_desktop(x11::internAtom(c, "_NET_WM_DESKTOP")),
+          m_currentDesktop(x11::internAtom(c, "_NET_CURRENT_DESKTOP"))
     {
     }
 
@@ -72,10 +75,12 @@ public:
         const auto hints = xcb_get_property(m_c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, kHintsLength);
         const auto protocols = xcb_get_property(m_c, 0, id, m_protocols, XCB_ATOM_ATOM, 0, 64);
         const auto state = xcb_get_property(m_c, 0, id, m_netState, XCB_ATOM_ATOM, 0, 64);
+        const auto desktop = xcb_get_property(m_c, 0, id, m_desktop, XCB_ATOM_CARDINAL, 0, 1);
         m_hints = readProperty(m_c, hints);
         m_hints.resize(kHintsLength, 0);
         m_protocolList = readProperty(m_c, protocols);
         const std::vector<uint32_t> states = readProperty(m_c, state);
+        const std::vector<uint32_t> desktops = readProperty(m_c, desktop);
 
         // No input and no focus offers: the window manager cannot focus it,
         // and openbox keeps such a window out of its switcher and focus fallback.
@@ -95,6 +100,11 @@ public:
             if (std::find(states.begin(), states.end(), skip) == states.end())
                 m_addedStates.push_back(skip);
         changeStates(id, kAdd);
+        // On every desktop while hidden: openbox shows an iconic window again
+        // only on its own desktop, which the user may have left meanwhile.
+        m_desktopChanged = desktops.empty() || desktops[0] != kAllDesktops;
+        if (m_desktopChanged)
+            sendToRoot(id, m_desktop, {kAllDesktops, kFromApplication, 0, 0, 0});
 
         sendToRoot(id, m_changeState, {kIconicState, 0, 0, 0, 0});
         xcb_flush(m_c);
@@ -129,6 +139,14 @@ public:
             writeAtoms(id, m_protocols, m_protocolList);
         changeStates(id, kRemove);
         xcb_flush(m_c);
+        // Then back to one desktop, the one shown now; read once the map is out.
+        if (m_desktopChanged) {
+            const auto current = readProperty(
+                m_c, xcb_get_property(m_c, 0, m_root, m_currentDesktop, XCB_ATOM_CARDINAL, 0, 1));
+            if (!current.empty())
+                sendToRoot(id, m_desktop, {current[0], kFromApplication, 0, 0, 0});
+            xcb_flush(m_c);
+        }
     }
 
 private:
@@ -178,9 +196,8 @@ private:
     {
         if (m_addedStates.empty())
             return;
-        // Source 1: a normal application.
         sendToRoot(id, m_netState,
-                   {action, m_addedStates[0], m_addedStates.size() > 1 ? m_addedStates[1] : 0u, 1, 0});
+                   {action, m_addedStates[0], m_addedStates.size() > 1 ? m_addedStates[1] : 0u, kFromApplication, 0});
     }
 
     void sendToRoot(xcb_window_t id, xcb_atom_t type, std::initializer_list<uint32_t> data)
@@ -199,12 +216,13 @@ private:
     xcb_connection_t* const m_c;
     const xcb_window_t m_root;
     const xcb_atom_t m_wmCheck, m_wmState, m_changeState, m_protocols, m_takeFocus, m_netState, m_skipTaskbar,
-        m_skipPager, m_wmName, m_utf8;
+        m_skipPager, m_wmName, m_utf8, m_desktop, m_currentDesktop;
     // What the hide changed, to be put back by the show.
     std::vector<uint32_t> m_hints;
     std::vector<uint32_t> m_protocolList;
     bool m_protocolsChanged = false;
     std::vector<uint32_t> m_addedStates;
+    bool m_desktopChanged = false;
     bool m_hidden = false;
     bool m_refused = false;
     unsigned m_hides = 0;
