@@ -35,6 +35,8 @@ public:
     // takes input as its flags say (Qt::WindowDoesNotAcceptFocus). Hidden,
     // it is on every desktop, so that it shows on the desktop shown now.
     virtual void show() = 0;
+    // Between a hide that took and the next show.
+    virtual bool isHidden() const = 0;
 
 signals:
     // A window manager that ignores the request leaves the window on the

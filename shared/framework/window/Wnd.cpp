@@ -135,7 +135,6 @@ void CWnd::OnWidgetDestroyed()
     m_pWidget = nullptr;
     m_ownership = Ownership::Borrowed;
     m_iconicHide.reset();
-    m_bIconicHidden = false;
     PostNcDestroy();
 }
 
@@ -302,7 +301,9 @@ BOOL CWnd::ShowWindow(int nCmdShow)
     return wasVisible;
 }
 
-BOOL CWnd::IsWindowVisible() const { return m_pWidget && m_pWidget->isVisible() && !m_bIconicHidden; }
+BOOL CWnd::IsWindowVisible() const { return m_pWidget && m_pWidget->isVisible() && !IsHiddenIconified(); }
+
+bool CWnd::IsHiddenIconified() const { return m_iconicHide && m_iconicHide->isHidden(); }
 
 BOOL CWnd::IsIconic() const { return m_pWidget && !m_bHideByIconifying && m_pWidget->isMinimized(); }
 
@@ -319,15 +320,11 @@ bool CWnd::HideIconified()
             return false;
         // A window manager that does not iconify leaves it on the screen.
         QObject::connect(m_iconicHide.get(), &platform::IconicHide::notIconified, w, [this] {
-            if (!m_bIconicHidden)
-                return;
-            m_bIconicHidden = false;
             if (m_pWidget)
                 m_pWidget->hide();
         });
     }
-    m_bIconicHidden = m_iconicHide->hide();
-    return m_bIconicHidden;
+    return m_iconicHide->hide();
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
@@ -358,7 +355,6 @@ void CWnd::ApplyWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT 
             const bool visible = IsWindowVisible();
             w->setWindowFlags(wf); // hides the window; shown again below
             m_iconicHide.reset();
-            m_bIconicHidden = false;
             if (visible && !hide)
                 w->show();
         }
@@ -386,13 +382,12 @@ void CWnd::ApplyWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT 
     if (!m_pWidget)
         return;
     if (show || hide) {
-        if (m_bWantVisible && m_bIconicHidden) {
-            m_bIconicHidden = false;
+        if (m_bWantVisible && IsHiddenIconified()) {
             m_iconicHide->show();
         } else if (m_bWantVisible && !w->isVisible()) {
             w->setAttribute(Qt::WA_ShowWithoutActivating, (flags & SWP_NOACTIVATE) != 0);
             w->show();
-        } else if (!m_bWantVisible && w->isVisible() && !m_bIconicHidden && !HideIconified()) {
+        } else if (!m_bWantVisible && w->isVisible() && !IsHiddenIconified() && !HideIconified()) {
             w->hide();
         }
     }

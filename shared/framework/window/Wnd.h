@@ -168,6 +168,7 @@ private:
     void ApplyWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
     // Hides by iconifying where this window asked for it and it can be done.
     bool HideIconified();
+    bool IsHiddenIconified() const;
 
     QWidget* m_pWidget = nullptr;
     Ownership m_ownership = Ownership::Borrowed;
@@ -179,7 +180,6 @@ private:
     bool m_bWantVisible = false;
     bool m_bHideByIconifying = false;
     std::unique_ptr<platform::IconicHide> m_iconicHide; // made at the first such hide
-    bool m_bIconicHidden = false;
 
     DECLARE_MESSAGE_MAP()
 };

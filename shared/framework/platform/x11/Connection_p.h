@@ -18,6 +18,10 @@ namespace platform::x11 {
 // to answer); atoms are the display's, the same on every connection to it.
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
 
+// Qt's own connection, null where Qt does not run on X11: requests on it are
+// ordered with Qt's for the same windows.
+xcb_connection_t* qtConnection();
+
 class Connection : public QObject {
 public:
     using Handler = std::function<void(const xcb_generic_event_t& event)>;

@@ -1,6 +1,6 @@
 // Focus offers are WM_TAKE_FOCUS messages on the application's own connection.
 #include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
+#include <QWindow>
 #include <xcb/xcb.h>
 
 #include "platform/Backend_p.h"
@@ -65,10 +65,10 @@ private:
 
 std::unique_ptr<QAbstractNativeEventFilter> createFocusOfferFilter(FocusOffers& offers)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* c = x11::qtConnection();
+    if (!c)
         return {};
-    return std::make_unique<X11FocusOfferFilter>(offers, x11->connection());
+    return std::make_unique<X11FocusOfferFilter>(offers, c);
 }
 
 } // namespace platform::backend

@@ -1,7 +1,6 @@
 // Iconifying and mapping again on the application's own connection, so
 // that every request is ordered with Qt's own for the same window.
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QTimer>
 #include <xcb/xcb.h>
 
@@ -149,6 +148,8 @@ public:
         }
     }
 
+    bool isHidden() const override { return m_hidden; }
+
 private:
     bool windowManagerKeepsIconicWindowsOutOfReach()
     {
@@ -232,10 +233,8 @@ private:
 
 std::unique_ptr<IconicHide> createIconicHide(QWindow& window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return {};
-    return std::make_unique<X11IconicHide>(window, x11->connection());
+    xcb_connection_t* c = x11::qtConnection();
+    return c ? std::make_unique<X11IconicHide>(window, c) : nullptr;
 }
 
 } // namespace platform::backend
